@@ -1,0 +1,30 @@
+# Warnings, floating-point rules and the optional sanitizer build.
+option(K72_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+add_compile_options(-Wall -Wextra
+  # Colour arithmetic must give the same bits on every machine: no fused
+  # multiply-add contraction, baseline x86-64 code only.
+  -ffp-contract=off)
+
+if(K72_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# k72_add_test(NAME SOURCES... [LIBS libs...])
+# A GoogleTest program whose cases CTest lists when the tests run.
+function(k72_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "K72_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# k72_dll(NAME SOURCES...) - a shared object loaded by path at run time, with
+# only its contract entry points visible.
+function(k72_dll name)
+  add_library(${name} SHARED ${ARGN})
+  set_target_properties(${name} PROPERTIES PREFIX "" C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()

@@ -1,0 +1,14 @@
+// Umbrella header of the Windows-style API provided by the platform layer.
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"
+#if __has_include("winbase.h")
+#include "winbase.h"
+#endif
+#if __has_include("winreg.h")
+#include "winreg.h"
+#endif
+#if __has_include("winspool.h")
+#include "winspool.h"
+#endif
