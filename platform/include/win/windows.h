@@ -12,3 +12,4 @@
 #if __has_include("winspool.h")
 #include "winspool.h"
 #endif
+#include "winsplp.h"
