@@ -6,6 +6,8 @@
 #if __has_include("winbase.h")
 #include "winbase.h"
 #endif
+#include "winnls.h"
+#include "shlobj.h"
 #if __has_include("winreg.h")
 #include "winreg.h"
 #endif

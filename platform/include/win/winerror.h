@@ -91,6 +91,20 @@
 #define ERROR_DEVICE_NOT_CONNECTED   1167L
 #define ERROR_NOT_READY              21L
 #define ERROR_PRINTER_NOT_READY      ERROR_NOT_READY
+// Kernel, file and module errors of the core platform calls.
+#define ERROR_NOT_SAME_DEVICE        17L
+#define ERROR_LOCK_VIOLATION         33L
+#define ERROR_HANDLE_DISK_FULL       39L
+#define ERROR_NEGATIVE_SEEK          131L
+#define ERROR_BAD_EXE_FORMAT         193L
+#define ERROR_DIRECTORY              267L
+#define ERROR_NOT_OWNER              288L
+#define ERROR_TOO_MANY_POSTS         298L
+#define ERROR_INVALID_ADDRESS        487L
+#define ERROR_INVALID_FLAGS          1004L
+#define ERROR_NO_UNICODE_TRANSLATION 1113L
+#define ERROR_DLL_INIT_FAILED        1114L
+#define ERROR_NONE_MAPPED            1332L
 
 // Winsock errors (WSAGetLastError).
 #define WSAEINTR            10004L
@@ -114,6 +128,23 @@
 #define WSANOTINITIALISED   10093L
 #define WSASYSNOTREADY      10091L
 #define WSAVERNOTSUPPORTED  10092L
+#define WSAEINPROGRESS      10036L
+#define WSAEALREADY         10037L
+#define WSAEDESTADDRREQ     10039L
+#define WSAEMSGSIZE         10040L
+#define WSAEPROTOTYPE       10041L
+#define WSAENOPROTOOPT      10042L
+#define WSAEPROTONOSUPPORT  10043L
+#define WSAESOCKTNOSUPPORT  10044L
+#define WSAEOPNOTSUPP       10045L
+#define WSAEPFNOSUPPORT     10046L
+#define WSAENETDOWN         10050L
+#define WSAENETRESET        10052L
+#define WSAENOBUFS          10055L
+#define WSAEISCONN          10056L
+#define WSAESHUTDOWN        10058L
+#define WSAEHOSTDOWN        10064L
+#define WSAHOST_NOT_FOUND   11001L
 
 #define S_OK    0L
 #define S_FALSE 1L

@@ -1,0 +1,24 @@
+// The platform clock. K72_TIME_SCALE (default 1) is the real time one
+// platform millisecond takes, in milliseconds: 0.01 makes every wait 100
+// times shorter. Sleep, wait time-outs and GetTickCount use this clock, and
+// so must every protocol wait outside the Windows-style calls.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace k72 {
+
+// Read from K72_TIME_SCALE on first use; values <= 0 or unreadable give 1.
+double time_scale();
+// For tests inside one process: replaces the scale from now on.
+void set_time_scale(double scale);
+
+// Platform milliseconds on a monotonic clock (real elapsed / scale).
+uint64_t platform_ms();
+// Sleeps ms platform milliseconds (ms * scale real time).
+void sleep_platform_ms(uint64_t ms);
+// The real duration of ms platform milliseconds.
+std::chrono::nanoseconds real_duration(uint64_t platform_ms);
+
+}  // namespace k72

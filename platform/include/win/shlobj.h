@@ -1,0 +1,46 @@
+// Known folders of the shell. Each gives a Windows path (C:\...) of the
+// platform root; the file calls map it to the host folder.
+#pragma once
+
+#include "windef.h"
+
+#define CSIDL_DESKTOP                 0x0000
+#define CSIDL_PROGRAMS                0x0002
+#define CSIDL_PERSONAL                0x0005
+#define CSIDL_MYDOCUMENTS             CSIDL_PERSONAL
+#define CSIDL_STARTUP                 0x0007
+#define CSIDL_STARTMENU               0x000b
+#define CSIDL_DESKTOPDIRECTORY        0x0010
+#define CSIDL_FONTS                   0x0014
+#define CSIDL_COMMON_STARTMENU        0x0016
+#define CSIDL_COMMON_PROGRAMS         0x0017
+#define CSIDL_COMMON_STARTUP          0x0018
+#define CSIDL_COMMON_DESKTOPDIRECTORY 0x0019
+#define CSIDL_APPDATA                 0x001a
+#define CSIDL_LOCAL_APPDATA           0x001c
+#define CSIDL_COMMON_APPDATA          0x0023
+#define CSIDL_WINDOWS                 0x0024
+#define CSIDL_SYSTEM                  0x0025
+#define CSIDL_PROGRAM_FILES           0x0026
+#define CSIDL_PROFILE                 0x0028
+#define CSIDL_SYSTEMX86               0x0029
+#define CSIDL_PROGRAM_FILESX86        0x002a
+#define CSIDL_PROGRAM_FILES_COMMON    0x002b
+#define CSIDL_COMMON_DOCUMENTS        0x002e
+#define CSIDL_FLAG_CREATE             0x8000
+
+#define SHGFP_TYPE_CURRENT 0
+#define SHGFP_TYPE_DEFAULT 1
+
+extern "C" {
+
+// pszPath receives up to MAX_PATH characters. S_OK, or E_INVALIDARG for an
+// unknown folder. CSIDL_FLAG_CREATE creates the host folder.
+HRESULT WINAPI SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath);
+HRESULT WINAPI SHGetFolderPathA(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPSTR pszPath);
+BOOL WINAPI SHGetSpecialFolderPathW(HWND hwndOwner, LPWSTR lpszPath, int csidl, BOOL fCreate);
+
+}  // extern "C"
+
+#define SHGetFolderPath SHGetFolderPathW
+#define SHGetSpecialFolderPath SHGetSpecialFolderPathW
