@@ -1,0 +1,74 @@
+// Stage 2: neighbourhood averages read through a ring of four rows with a
+// zero byte on each side. Row -2 is zero, row -1 repeats row 0, and the rows
+// from the last one on read as zero.
+#include "stages.h"
+
+#include <cstring>
+
+namespace rovu {
+
+namespace {
+
+uint8_t* ring_row(const State& s, int r) { return s.ring + static_cast<size_t>((r + 4) & 3) * s.row_stride; }
+
+void load_row(const State& s, int r, const uint8_t* src) {
+  uint8_t* dst = ring_row(s, r);
+  dst[0] = 0;
+  if (src)
+    memcpy(dst + 1, src, s.x);
+  else
+    memset(dst + 1, 0, s.x);
+  dst[s.x + 1] = 0;
+}
+
+// Weighted 3 x 3 sum over rows r0..r2 divided by the weight sum. The sum is
+// below 2^20 and the divisor below 2^12, so the single-precision quotient
+// truncates to the exact integer quotient.
+void kernel_row(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* k, int sum,
+                int X, uint8_t* out) {
+  if (sum == 0) {
+    memset(out, 0, X);
+    return;
+  }
+  const int k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3], k4 = k[4], k5 = k[5], k6 = k[6], k7 = k[7], k8 = k[8];
+  const float div = static_cast<float>(sum);
+  for (int x = 0; x < X; ++x) {
+    int n = k0 * r0[x] + k1 * r0[x + 1] + k2 * r0[x + 2] + k3 * r1[x] + k4 * r1[x + 1] + k5 * r1[x + 2] +
+            k6 * r2[x] + k7 * r2[x + 1] + k8 * r2[x + 2];
+    out[x] = static_cast<uint8_t>(static_cast<int>(static_cast<float>(n) / div));
+  }
+}
+
+// Plain mean of the 4 x 3 neighbourhood over rows r0..r3.
+void mean_row(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, int X, uint8_t* out) {
+  for (int x = 0; x < X; ++x) {
+    uint16_t n = static_cast<uint16_t>(r0[x] + r0[x + 1] + r0[x + 2] + r1[x] + r1[x + 1] + r1[x + 2] + r2[x] +
+                                       r2[x + 1] + r2[x + 2] + r3[x] + r3[x + 1] + r3[x + 2]);
+    out[x] = static_cast<uint8_t>(n / 12);
+  }
+}
+
+}  // namespace
+
+void smooth_plane(State& s, int p, const uint8_t* plane) {
+  const int X = s.x, Y = s.y;
+  const uint8_t* k = s.params.plane[p].kernel;
+  int sum = 0;
+  for (int i = 0; i < 9; ++i) sum += k[i];
+
+  load_row(s, -2, nullptr);
+  load_row(s, -1, plane);
+  load_row(s, 0, plane);
+  for (int y = 0; y < Y; ++y) {
+    load_row(s, y + 1, y + 2 < Y ? plane + static_cast<size_t>(y + 1) * X : nullptr);
+    const uint8_t* r0 = ring_row(s, y - 2);
+    const uint8_t* r1 = ring_row(s, y - 1);
+    const uint8_t* r2 = ring_row(s, y);
+    const uint8_t* r3 = ring_row(s, y + 1);
+    const size_t off = static_cast<size_t>(y) * X;
+    kernel_row(r0, r1, r2, k, sum, X, s.smooth_a + off);
+    mean_row(r0, r1, r2, r3, X, s.smooth_b + off);
+  }
+}
+
+}  // namespace rovu
