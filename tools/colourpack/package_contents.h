@@ -1,0 +1,60 @@
+// What the sample colour package "20070417B00" holds: names, ribbon blocks,
+// hue entries and the choice of conversion method per ribbon.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace colourpack {
+
+inline constexpr std::string_view package_name = "20070417B00";
+inline constexpr std::string_view library_file = "k72rovu.dll";
+// Little CMS is loaded from the profile's folder under this name.
+inline constexpr std::string_view lcms_file = "lcms.dll";
+inline constexpr std::string_view setdata_folder = "Setdata";
+
+// ROVU-IDs: one for the photo ribbon, one for the others.
+inline constexpr int rovu_id_photo = 0x21;
+inline constexpr int rovu_id_other = 0x31;
+
+struct Hue {
+  std::string_view name;     // shown to the user, at most 15 characters
+  std::string_view profile;  // ICC file in the package folder
+};
+
+enum class Method { one = 1, two = 2 };
+
+struct RibbonBlock {
+  int ribbon_code;  // 0 photo, 1 colour, 3 colour with primer
+  std::string_view label;
+  std::string_view rovu_file;
+  Method method;
+  int rovu_id;
+  // Ink curve exponent of the stage-1 screen (1.0 keeps the tone scale).
+  double tone_gamma;
+  // Pull magenta and yellow onto cyan along the profile's grey axis.
+  bool balance_grey;
+  std::array<int, 10> base;
+  std::array<int, 5> fill;
+  std::array<Hue, 1> hues;
+  int preheat_power;
+  int preheat_line;
+};
+
+// The photo (dye) and colour-with-primer ribbons have no black panel in the
+// separation, so they use the three-ink profile whose greys are equal
+// cyan, magenta and yellow. The colour ribbon uses the black-generating
+// profile and grey-balances its conversion data against it.
+inline constexpr std::array<RibbonBlock, 3> ribbon_blocks{{
+    {0, "photo (dye)", "ROVU_Photo.dat", Method::one, rovu_id_photo, 1.00, false,
+     {64, 192, 64, 192, 64, 192, 64, 192, 0, 0}, {0, 0, 0, 0, 0},
+     {{{"Standard", "ps_cmyk.icc"}}}, 255, 32},
+    {1, "colour (wax)", "ROVU_Color.dat", Method::two, rovu_id_other, 1.06, true,
+     {64, 192, 64, 192, 64, 192, 64, 192, 0, 0}, {0, 0, 0, 0, 0},
+     {{{"Standard", "default_cmyk.icc"}}}, 255, 32},
+    {3, "colour with primer (wax)", "ROVU_ColorP.dat", Method::two, rovu_id_other, 1.06, false,
+     {64, 192, 64, 192, 64, 192, 64, 192, 0, 0}, {0, 0, 0, 0, 255},
+     {{{"Standard", "ps_cmyk.icc"}}}, 255, 32},
+}};
+
+}  // namespace colourpack
