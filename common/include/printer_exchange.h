@@ -1,0 +1,55 @@
+// Command exchange with the printer in a raw job of its own (the user
+// interface and the tools): the job "My Document" carries the commands,
+// replies are read on the queue's "PORT, Port" handle.
+#pragma once
+
+#include "printer_command.h"
+
+// Waits between job polls: the user interface, the setdata tool, the
+// firmware updater.
+#define CHANNEL_POLL_UI 50
+#define CHANNEL_POLL_SETDATA 10
+#define CHANNEL_POLL_FWUPDATE 0
+// Longest wait for the job to reach the printer, platform milliseconds.
+#define CHANNEL_PRINTING_WAIT_MAX 30000
+
+#define CHANNEL_DOCUMENT_NAME u"My Document"
+
+typedef struct PrinterChannel {
+  HANDLE hPrinter;   // the queue; holds the raw job
+  HANDLE hPort;      // the read side of the queue's port
+  DWORD JobId;
+  DWORD pollMs;
+  DWORD maxWaitMs;
+  DWORD cbJobInfo;   // size of the job's level-1 information
+} PrinterChannel;
+
+// Write forms of a command with a parameter block.
+#define EXCHANGE_TWO_WRITES 0  // the text, then the block (user interface)
+#define EXCHANGE_ONE_WRITE  1  // text and block in one write (firmware updater)
+
+// Opens the queue, starts the raw job and opens the port's read handle.
+// Returns 1, or 0 with the reason in the last-error value (nothing is left
+// open then).
+int open_printer_channel(PrinterChannel* pChannel, LPCWSTR pPrinterName, DWORD pollMs);
+
+// One exchange: writes the bytes (and the parameter block after them, in a
+// second write unless EXCHANGE_ONE_WRITE), waits until the job is printing,
+// then reads the reply with one read when cbReply is not 0. *pcbRead gets
+// the bytes read. Returns 1, or 0 with the reason in the last-error value.
+int exchange_on_channel(PrinterChannel* pChannel, const BYTE* pBytes, DWORD cbBytes, const BYTE* pParam,
+                        DWORD cbParam, DWORD writeForm, BYTE* pReply, DWORD cbReply, DWORD* pcbRead);
+
+// A command in the form the user interface writes it: 'T' commands as nine
+// bytes (the text, a NUL and the one selector byte in pCommand->param),
+// every other one as its seven characters followed by its parameter block.
+int exchange_printer_command(PrinterChannel* pChannel, const PrinterCommand* pCommand, BYTE* pReply,
+                             DWORD* pcbRead);
+
+// Ends the job and closes both handles.
+void close_printer_channel(PrinterChannel* pChannel);
+
+// Builds "PORT, Port" for the queue's port into a buffer of cchOut
+// characters; 0 when the queue's information cannot be read or the name
+// does not fit.
+int port_read_handle_name(HANDLE hPrinter, LPWSTR pOut, DWORD cchOut);
