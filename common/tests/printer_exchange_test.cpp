@@ -131,7 +131,7 @@ BOOL WINAPI ReadPrinter(HANDLE h, LPVOID pBuf, DWORD cbBuf, LPDWORD pNoBytesRead
   }
   spooler.readSize = cbBuf;
   DWORD n = std::min<DWORD>(cbBuf, static_cast<DWORD>(spooler.reply.size()));
-  std::memcpy(pBuf, spooler.reply.data(), n);
+  if (n != 0) std::memcpy(pBuf, spooler.reply.data(), n);
   *pNoBytesRead = n;
   return TRUE;
 }
