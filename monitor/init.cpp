@@ -49,9 +49,12 @@ void LeaveMonSem() {
 BOOL UpdateTimeoutsFromRegistry(LPCWSTR pszRegistryRoot) {
   HKEY hKey = nullptr;
   DWORD disposition = 0;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, pszRegistryRoot, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, &hKey, &disposition) != ERROR_SUCCESS)
+  LONG opened = RegCreateKeyExW(HKEY_LOCAL_MACHINE, pszRegistryRoot, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, &hKey, &disposition);
+  if (opened != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(opened));
     return FALSE;
+  }
 
   DWORD value = 0;
   DWORD type = 0;

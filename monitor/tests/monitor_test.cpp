@@ -75,6 +75,11 @@ TEST(MonitorInit, RejectsMissingPathAndKeepsAdministratorsTimeout) {
   EXPECT_EQ(InitializePrintMonitor(wide(u"")), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 
+  // A key that cannot be created: no table, the registry's reason.
+  SetLastError(0);
+  EXPECT_EQ(InitializePrintMonitor(wide(u"\\SYSTEM\\bad")), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_PATHNAME));
+
   const char16_t* key = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\vorn_dralo_mn";
   LPMONITOREX table = InitializePrintMonitor(wide(key));
   ASSERT_NE(table, nullptr);
