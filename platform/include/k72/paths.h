@@ -17,9 +17,10 @@
 
 namespace k72 {
 
-// The host path, or nullopt with *error set (ERROR_BAD_PATHNAME for a
-// climb above the drive, ERROR_INVALID_NAME for an empty or malformed path,
-// ERROR_BAD_NETPATH for a UNC path).
+// The host path, or nullopt with *error set: ERROR_BAD_PATHNAME for a climb
+// above the drive or a device path, ERROR_PATH_NOT_FOUND for an empty path,
+// ERROR_INVALID_NAME for a character Windows refuses in a name,
+// ERROR_BAD_NETPATH for a UNC path.
 std::optional<std::filesystem::path> to_host_path(std::u16string_view windows_path, uint32_t* error = nullptr);
 std::optional<std::filesystem::path> to_host_path(std::string_view windows_path_utf8, uint32_t* error = nullptr);
 
