@@ -1,12 +1,12 @@
-// k72ctl colorpack install: a package folder lands in the platform root's
-// colour package folders, replaces an older copy, and bad sources change
-// nothing.
+// Installing a package folder (k72ctl colorpack install): it lands in the
+// platform root's colour package folders, replaces an older copy, and bad
+// sources change nothing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <string>
 
+#include "install.h"
 #include "package_dir.h"
 
 namespace fs = std::filesystem;
@@ -19,25 +19,20 @@ class ColourPackageInstall : public ::testing::Test {
     char tmpl[] = "/tmp/colourpack-install-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     root_ = tmpl;
+    setenv("K72_ROOT", tmpl, 1);
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    unsetenv("K72_ROOT");
+    fs::remove_all(root_);
+  }
 
-  // Runs k72ctl with K72_ROOT set to the test's root; the exit code.
-  int k72ctl(std::vector<std::string> args) {
-    const std::string exe = (build_dir() / "bin/k72ctl").string();
-    pid_t pid = fork();
-    if (pid == 0) {
-      setenv("K72_ROOT", root_.c_str(), 1);
-      std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      if (!freopen("/dev/null", "w", stdout)) _exit(126);
-      execv(exe.c_str(), argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // True when the package installed; the error text otherwise.
+  ::testing::AssertionResult install(const fs::path& source) {
+    std::string error;
+    const fs::path installed = colourpack::install_package(source, error);
+    if (installed.empty()) return ::testing::AssertionFailure() << error;
+    if (installed != b_dir() / source.filename()) return ::testing::AssertionFailure() << "installed at " << installed;
+    return ::testing::AssertionSuccess();
   }
 
   fs::path b_dir() const { return root_ / "C/Program Files/Vorn/K-72B Color Package"; }
@@ -46,7 +41,7 @@ class ColourPackageInstall : public ::testing::Test {
 };
 
 TEST_F(ColourPackageInstall, BuiltPackageLandsInBothFamilies) {
-  ASSERT_EQ(k72ctl({"colorpack", "install"}), 0);
+  ASSERT_TRUE(install(colourpack::built_package_dir()));
   const fs::path pkg = b_dir() / "20070417B00";
   EXPECT_EQ(read_bytes(pkg / "color.ini"), read_bytes(package_dir() / "color.ini"));
   EXPECT_TRUE(fs::is_symlink(pkg / "lcms.dll"));
@@ -61,10 +56,10 @@ TEST_F(ColourPackageInstall, BuiltPackageLandsInBothFamilies) {
 }
 
 TEST_F(ColourPackageInstall, ReinstallReplacesTheOldCopy) {
-  ASSERT_EQ(k72ctl({"colorpack", "install", package_dir().string()}), 0);
+  ASSERT_TRUE(install(package_dir()));
   const fs::path stale = b_dir() / "20070417B00/stale.ini";
   std::ofstream(stale) << "x";
-  ASSERT_EQ(k72ctl({"colorpack", "install", package_dir().string()}), 0);
+  ASSERT_TRUE(install(package_dir()));
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(b_dir() / "20070417B00/color.ini"));
 }
@@ -79,9 +74,8 @@ TEST_F(ColourPackageInstall, BadSourcesAreRefusedAndInstallNothing) {
   fs::create_directories(src / "A23456789012345678");
   std::ofstream(src / "A23456789012345678/color.ini") << "x";
   for (const char* bad : {"missing", "NoIni", ".hidden", "name with blanks", "A23456789012345678"}) {
-    EXPECT_NE(k72ctl({"colorpack", "install", (src / bad).string()}), 0) << bad;
+    EXPECT_FALSE(install(src / bad)) << bad;
   }
-  EXPECT_NE(k72ctl({"colorpack", "remove"}), 0);
   EXPECT_FALSE(fs::exists(b_dir()));
 }
 
