@@ -50,6 +50,33 @@ LONG walk(Session& s, int64_t id, const std::vector<Name>& path, int64_t& found)
   return ERROR_SUCCESS;
 }
 
+struct Target {
+  int64_t id;  // 0: the calling uid's hive, not stored yet
+  Hive hive;
+};
+
+// Checks the handle and its rights, then runs body on the key's row in one
+// transaction. A write stores the calling uid's hive if need be (undone
+// with the rest when body fails).
+template <class Body>
+LONG on_key(HKEY handle, REGSAM needed, Access access, Body&& body) {
+  auto key = find_handle(handle);
+  if (!key) return ERROR_INVALID_HANDLE;
+  if (!allows(*key, needed)) return ERROR_ACCESS_DENIED;
+  return transact(access, [&](Session& s) {
+    int64_t id = 0;
+    if (LONG e = resolve(s, *key, access == Access::write, id); e != ERROR_SUCCESS) return e;
+    return body(s, Target{id, key->hive});
+  });
+}
+
+// Deletes a key with everything below it and marks its parent written.
+void remove_key(Session& s, int64_t id) {
+  const int64_t parent = parent_of(s, id);
+  delete_tree(s, id, false);
+  touch(s, parent);
+}
+
 DWORD utf16_length(const std::string& utf8) { return static_cast<DWORD>(k72::to_utf16(utf8).size()); }
 
 }  // namespace
@@ -122,14 +149,9 @@ LONG flush_key(HKEY key) {
 }
 
 LONG query_value(HKEY handle, std::u16string_view name, Value& value) {
-  auto key = find_handle(handle);
-  if (!key) return ERROR_INVALID_HANDLE;
-  if (!allows(*key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   const Name wanted = make_name(name);
-  return transact(Access::read, [&](Session& s) {
-    int64_t id = 0;
-    if (LONG e = resolve(s, *key, false, id); e != ERROR_SUCCESS) return e;
-    auto stored = find_value(s, id, wanted);
+  return on_key(handle, KEY_QUERY_VALUE, Access::read, [&](Session& s, const Target& key) {
+    auto stored = find_value(s, key.id, wanted);
     if (!stored) return LONG{ERROR_FILE_NOT_FOUND};
     value = {stored->type, std::move(stored->data)};
     return LONG{ERROR_SUCCESS};
@@ -137,81 +159,54 @@ LONG query_value(HKEY handle, std::u16string_view name, Value& value) {
 }
 
 LONG set_value(HKEY handle, std::u16string_view name, DWORD type, std::span<const BYTE> data) {
-  auto key = find_handle(handle);
-  if (!key) return ERROR_INVALID_HANDLE;
-  if (!allows(*key, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   const Name wanted = make_name(name);
-  return transact(Access::write, [&](Session& s) {
-    int64_t id = 0;
-    if (LONG e = resolve(s, *key, true, id); e != ERROR_SUCCESS) return e;
-    put_value(s, id, wanted, type, data);
+  return on_key(handle, KEY_SET_VALUE, Access::write, [&](Session& s, const Target& key) {
+    put_value(s, key.id, wanted, type, data);
     return LONG{ERROR_SUCCESS};
   });
 }
 
 LONG delete_value(HKEY handle, std::u16string_view name) {
-  auto key = find_handle(handle);
-  if (!key) return ERROR_INVALID_HANDLE;
-  if (!allows(*key, KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   const Name wanted = make_name(name);
-  return transact(Access::write, [&](Session& s) {
-    int64_t id = 0;
-    if (LONG e = resolve(s, *key, false, id); e != ERROR_SUCCESS) return e;
-    return id != 0 && remove_value(s, id, wanted) ? LONG{ERROR_SUCCESS} : LONG{ERROR_FILE_NOT_FOUND};
+  return on_key(handle, KEY_SET_VALUE, Access::write, [&](Session& s, const Target& key) {
+    return remove_value(s, key.id, wanted) ? LONG{ERROR_SUCCESS} : LONG{ERROR_FILE_NOT_FOUND};
   });
 }
 
 LONG delete_key(HKEY base, std::u16string_view path) {
-  auto key = find_handle(base);
-  if (!key) return ERROR_INVALID_HANDLE;
   std::vector<Name> parts;
   if (LONG err = split_path(path, parts); err != ERROR_SUCCESS) return err;
-  return transact(Access::write, [&](Session& s) {
-    int64_t start = 0, target = 0;
-    if (LONG e = resolve(s, *key, false, start); e != ERROR_SUCCESS) return e;
-    if (LONG e = walk(s, start, parts, target); e != ERROR_SUCCESS) return e;
+  return on_key(base, 0, Access::write, [&](Session& s, const Target& key) {
+    int64_t target = 0;
+    if (LONG e = walk(s, key.id, parts, target); e != ERROR_SUCCESS) return e;
     // A hive's root cannot go, nor a key that still has subkeys.
-    if (target == 0 || target == hive_root(s, key->hive, false)) return LONG{ERROR_ACCESS_DENIED};
+    if (target == hive_root(s, key.hive, false)) return LONG{ERROR_ACCESS_DENIED};
     if (count_children(s, target) > 0) return LONG{ERROR_ACCESS_DENIED};
-    const int64_t parent = parent_of(s, target);
-    delete_tree(s, target, false);
-    touch(s, parent);
+    remove_key(s, target);
     return LONG{ERROR_SUCCESS};
   });
 }
 
 LONG delete_tree(HKEY base, std::u16string_view path) {
-  auto key = find_handle(base);
-  if (!key) return ERROR_INVALID_HANDLE;
   std::vector<Name> parts;
   if (LONG err = split_path(path, parts); err != ERROR_SUCCESS) return err;
-  if (parts.empty() && !allows(*key, DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  return transact(Access::write, [&](Session& s) {
-    int64_t start = 0, target = 0;
-    if (LONG e = resolve(s, *key, false, start); e != ERROR_SUCCESS) return e;
+  const REGSAM needed = parts.empty() ? DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE : 0;
+  return on_key(base, needed, Access::write, [&](Session& s, const Target& key) {
     if (parts.empty()) {
-      if (start != 0) {
-        delete_tree(s, start, true);
-        touch(s, start);
-      }
+      delete_tree(s, key.id, true);
+      touch(s, key.id);
       return LONG{ERROR_SUCCESS};
     }
-    if (LONG e = walk(s, start, parts, target); e != ERROR_SUCCESS) return e;
-    const int64_t parent = parent_of(s, target);
-    delete_tree(s, target, false);
-    touch(s, parent);
+    int64_t target = 0;
+    if (LONG e = walk(s, key.id, parts, target); e != ERROR_SUCCESS) return e;
+    remove_key(s, target);
     return LONG{ERROR_SUCCESS};
   });
 }
 
 LONG enum_key(HKEY handle, DWORD index, std::u16string& name, int64_t& written) {
-  auto key = find_handle(handle);
-  if (!key) return ERROR_INVALID_HANDLE;
-  if (!allows(*key, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-  return transact(Access::read, [&](Session& s) {
-    int64_t id = 0;
-    if (LONG e = resolve(s, *key, false, id); e != ERROR_SUCCESS) return e;
-    auto child = child_at(s, id, index);
+  return on_key(handle, KEY_ENUMERATE_SUB_KEYS, Access::read, [&](Session& s, const Target& key) {
+    auto child = child_at(s, key.id, index);
     if (!child) return LONG{ERROR_NO_MORE_ITEMS};
     name = k72::to_utf16(child->name);
     written = child->written;
@@ -220,13 +215,8 @@ LONG enum_key(HKEY handle, DWORD index, std::u16string& name, int64_t& written) 
 }
 
 LONG enum_value(HKEY handle, DWORD index, std::u16string& name, Value& value) {
-  auto key = find_handle(handle);
-  if (!key) return ERROR_INVALID_HANDLE;
-  if (!allows(*key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  return transact(Access::read, [&](Session& s) {
-    int64_t id = 0;
-    if (LONG e = resolve(s, *key, false, id); e != ERROR_SUCCESS) return e;
-    auto stored = value_at(s, id, index);
+  return on_key(handle, KEY_QUERY_VALUE, Access::read, [&](Session& s, const Target& key) {
+    auto stored = value_at(s, key.id, index);
     if (!stored) return LONG{ERROR_NO_MORE_ITEMS};
     name = k72::to_utf16(stored->name);
     value = {stored->type, std::move(stored->data)};
@@ -235,23 +225,18 @@ LONG enum_value(HKEY handle, DWORD index, std::u16string& name, Value& value) {
 }
 
 LONG query_info(HKEY handle, KeyInfo& info) {
-  auto key = find_handle(handle);
-  if (!key) return ERROR_INVALID_HANDLE;
-  if (!allows(*key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-  return transact(Access::read, [&](Session& s) {
-    int64_t id = 0;
-    if (LONG e = resolve(s, *key, false, id); e != ERROR_SUCCESS) return e;
+  return on_key(handle, KEY_QUERY_VALUE, Access::read, [&](Session& s, const Target& key) {
     info = {};
-    for (const std::string& child : child_names(s, id)) {
+    for (const std::string& child : child_names(s, key.id)) {
       ++info.subkeys;
       info.max_subkey_name = std::max(info.max_subkey_name, utf16_length(child));
     }
-    for (const StoredValue& v : all_values(s, id)) {
+    for (const StoredValue& v : all_values(s, key.id)) {
       ++info.values;
       info.max_value_name = std::max(info.max_value_name, utf16_length(v.name));
       info.max_value_data = std::max(info.max_value_data, static_cast<DWORD>(v.data.size()));
     }
-    info.written = written_at(s, id);
+    info.written = written_at(s, key.id);
     return LONG{ERROR_SUCCESS};
   });
 }
