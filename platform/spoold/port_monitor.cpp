@@ -1,0 +1,311 @@
+#include "port_monitor.h"
+
+#include <fcntl.h>
+#include <linux/parport.h>
+#include <linux/ppdev.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "k72/clock.h"
+#include "k72/errors.h"
+#include "k72/strings.h"
+
+namespace k72::spoold {
+namespace {
+
+PortLookup& lookup() {
+  static PortLookup fn;
+  return fn;
+}
+
+// A descriptor shared by the threads using it; closed with its last user,
+// so a reconnect never closes a descriptor under a thread still polling it.
+struct Fd {
+  int fd;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() { ::close(fd); }
+};
+
+struct Endpoint {
+  static constexpr uint32_t kMagic = 0x504F5254;  // "PORT"
+  uint32_t magic = kMagic;
+  std::u16string name;
+  spool::PortRec rec;
+  std::mutex lock;
+  std::shared_ptr<Fd> fd;
+};
+
+Endpoint* endpoint(HANDLE h) {
+  auto* e = static_cast<Endpoint*>(h);
+  return e && e->magic == Endpoint::kMagic ? e : nullptr;
+}
+
+int poll_ms(uint64_t platform_ms) {
+  auto real = std::chrono::duration_cast<std::chrono::milliseconds>(k72::real_duration(platform_ms)).count();
+  return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(real, INT32_MAX)));
+}
+
+int open_endpoint(const spool::PortRec& rec) {
+  std::string path = k72::to_utf8(rec.path);
+  if (rec.kind == u"socket") {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      int err = errno;
+      ::close(fd);
+      errno = err;
+      return -1;
+    }
+    return fd;
+  }
+  if (rec.kind == u"device") {
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && ::isatty(fd)) {
+      // A terminal (such as a pseudo-terminal an emulator sits behind)
+      // must pass bytes untouched.
+      termios t{};
+      if (::tcgetattr(fd, &t) == 0) {
+        ::cfmakeraw(&t);
+        ::tcsetattr(fd, TCSANOW, &t);
+      }
+    }
+    return fd;
+  }
+  if (rec.kind == u"file") return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  errno = EINVAL;
+  return -1;
+}
+
+// The endpoint's descriptor, connecting first when there is none.
+std::shared_ptr<Fd> connection(Endpoint& e) {
+  std::lock_guard guard(e.lock);
+  if (!e.fd) {
+    int fd = open_endpoint(e.rec);
+    if (fd < 0) {
+      k72::set_last_error_from_errno();
+      if (e.rec.kind == u"socket") SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+      return nullptr;
+    }
+    e.fd = std::make_shared<Fd>(fd);
+  }
+  return e.fd;
+}
+
+void drop(Endpoint& e, const std::shared_ptr<Fd>& fd) {
+  std::lock_guard guard(e.lock);
+  if (e.fd == fd) e.fd.reset();
+}
+
+BOOL WINAPI open_port(LPWSTR pName, PHANDLE pHandle) {
+  if (!pName || !pHandle) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto rec = lookup() ? lookup()(pName) : std::nullopt;
+  if (!rec) {
+    SetLastError(ERROR_UNKNOWN_PORT);
+    return FALSE;
+  }
+  auto e = std::make_unique<Endpoint>();
+  e->name = pName;
+  e->rec = *rec;
+  *pHandle = e.release();
+  return TRUE;
+}
+
+BOOL WINAPI start_doc_port(HANDLE hPort, LPWSTR, DWORD, DWORD, LPBYTE) {
+  Endpoint* e = endpoint(hPort);
+  if (!e) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return connection(*e) ? TRUE : FALSE;
+}
+
+BOOL WINAPI write_port(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWritten) {
+  Endpoint* e = endpoint(hPort);
+  if (!e || !pcbWritten || (!pBuffer && cbBuf)) {
+    SetLastError(e ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  *pcbWritten = 0;
+  auto fd = connection(*e);
+  if (!fd) return FALSE;
+  bool is_socket = e->rec.kind == u"socket";
+  while (*pcbWritten < cbBuf) {
+    pollfd p{fd->fd, POLLOUT, 0};
+    int ready = ::poll(&p, 1, poll_ms(kWriteTimeoutMs));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      SetLastError(ERROR_TIMEOUT);
+      return *pcbWritten > 0;
+    }
+    ssize_t n = is_socket ? ::send(fd->fd, pBuffer + *pcbWritten, cbBuf - *pcbWritten, MSG_NOSIGNAL)
+                          : ::write(fd->fd, pBuffer + *pcbWritten, cbBuf - *pcbWritten);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      drop(*e, fd);
+      return *pcbWritten > 0;
+    }
+    *pcbWritten += static_cast<DWORD>(n);
+  }
+  return TRUE;
+}
+
+BOOL WINAPI read_port(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuffer, LPDWORD pcbRead) {
+  Endpoint* e = endpoint(hPort);
+  if (!e || !pcbRead || (!pBuffer && cbBuffer)) {
+    SetLastError(e ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  *pcbRead = 0;
+  if (e->rec.kind == u"file" || cbBuffer == 0) return TRUE;  // a file never answers
+  auto fd = connection(*e);
+  if (!fd) return FALSE;
+  uint64_t deadline = k72::platform_ms() + kReadTimeoutMs;
+  for (;;) {
+    uint64_t now = k72::platform_ms();
+    if (now >= deadline) return TRUE;
+    pollfd p{fd->fd, POLLIN, 0};
+    int ready = ::poll(&p, 1, poll_ms(deadline - now));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return TRUE;  // nothing came in time
+    ssize_t n = ::read(fd->fd, pBuffer, cbBuffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) {
+      SetLastError(ERROR_READ_FAULT);
+      drop(*e, fd);
+      return FALSE;
+    }
+    if (n == 0) {  // the printer went away; the next use reconnects
+      drop(*e, fd);
+      return TRUE;
+    }
+    *pcbRead = static_cast<DWORD>(n);
+    return TRUE;
+  }
+}
+
+BOOL WINAPI end_doc_port(HANDLE hPort) {
+  Endpoint* e = endpoint(hPort);
+  if (!e) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  // A file endpoint is closed after each document; devices and sockets stay
+  // connected so that replies to the last commands can still be read.
+  if (e->rec.kind == u"file") {
+    std::lock_guard guard(e->lock);
+    e->fd.reset();
+  }
+  return TRUE;
+}
+
+BOOL WINAPI close_port(HANDLE hPort) {
+  Endpoint* e = endpoint(hPort);
+  if (!e) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  e->magic = 0;
+  delete e;
+  return TRUE;
+}
+
+// Parallel-port mode requests. A real parallel port (/dev/parportN) is
+// negotiated through ppdev; the link to an emulator on a Unix socket
+// behaves as a port that supports hardware ECP.
+BOOL WINAPI get_printer_data_from_port(HANDLE hPort, DWORD ControlID, LPWSTR, LPWSTR lpInBuffer, DWORD cbInBuffer,
+                                       LPWSTR lpOutBuffer, DWORD cbOutBuffer, LPDWORD lpcbReturned) {
+  Endpoint* e = endpoint(hPort);
+  if (!e) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (lpcbReturned) *lpcbReturned = 0;
+  bool parport = e->rec.kind == u"device" && k72::to_utf8(e->rec.path).rfind("/dev/parport", 0) == 0;
+  bool emulated = e->rec.kind == u"socket";
+  if (ControlID == IOCTL_PAR_SET_INFORMATION) {
+    if (!lpInBuffer || cbInBuffer < 1) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    if (emulated) return TRUE;
+    if (!parport) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return FALSE;
+    }
+    auto fd = connection(*e);
+    if (!fd) return FALSE;
+    ::ioctl(fd->fd, PPCLAIM);  // already claimed is fine
+    return TRUE;
+  }
+  if (ControlID == IOCTL_IEEE1284_NEGOTIATE) {
+    if (!lpInBuffer || cbInBuffer < sizeof(PARCLASS_NEGOTIATION_MASK) || !lpOutBuffer ||
+        cbOutBuffer < sizeof(PARCLASS_NEGOTIATION_MASK)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    PARCLASS_NEGOTIATION_MASK want;
+    std::memcpy(&want, lpInBuffer, sizeof want);
+    bool ecp = (want.usReadMask & ECP_HW_NOIRQ) && (want.usWriteMask & ECP_HW_NOIRQ);
+    PARCLASS_NEGOTIATION_MASK got{CENTRONICS, CENTRONICS};
+    if (parport) {
+      auto fd = connection(*e);
+      if (!fd) return FALSE;
+      ::ioctl(fd->fd, PPCLAIM);
+      int mode = ecp ? IEEE1284_MODE_ECP : IEEE1284_MODE_COMPAT;
+      if (::ioctl(fd->fd, PPNEGOT, &mode) == 0 && ecp) got = {ECP_HW_NOIRQ, ECP_HW_NOIRQ};
+    } else if (emulated) {
+      if (ecp) got = {ECP_HW_NOIRQ, ECP_HW_NOIRQ};
+    } else {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return FALSE;
+    }
+    std::memcpy(lpOutBuffer, &got, sizeof got);
+    if (lpcbReturned) *lpcbReturned = sizeof got;
+    return TRUE;
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+}  // namespace
+
+void set_port_lookup(PortLookup fn) { lookup() = std::move(fn); }
+
+LPMONITOREX builtin_port_monitor() {
+  static MONITOREX table = [] {
+    MONITOREX t{};
+    t.dwMonitorSize = MONITOR_TABLE_SIZE;
+    t.Monitor.pfnOpenPort = open_port;
+    t.Monitor.pfnStartDocPort = start_doc_port;
+    t.Monitor.pfnWritePort = write_port;
+    t.Monitor.pfnReadPort = read_port;
+    t.Monitor.pfnEndDocPort = end_doc_port;
+    t.Monitor.pfnClosePort = close_port;
+    t.Monitor.pfnGetPrinterDataFromPort = get_printer_data_from_port;
+    return t;
+  }();
+  return &table;
+}
+
+}  // namespace k72::spoold

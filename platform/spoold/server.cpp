@@ -1,0 +1,367 @@
+#include "server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+#include "win/winspool.h"
+
+namespace k72::spoold {
+
+using spool::Op;
+using spool::Reader;
+using spool::Writer;
+
+namespace {
+
+// Decodes one request, runs it and encodes the reply. Sets *close when the
+// connection is to end after the reply.
+Writer dispatch(Service& svc, Session& s, const std::vector<uint8_t>& frame, int& passed_fd, bool& close,
+                bool& stop) {
+  Reader r(frame);
+  auto op = static_cast<Op>(r.u32());
+  Writer fields;
+  uint32_t err = ERROR_SUCCESS;
+  auto check = [&]() { return r.ok() && r.at_end(); };
+  switch (op) {
+    case Op::kPing:
+      fields.u32(static_cast<uint32_t>(::getpid()));
+      break;
+    case Op::kShutdown:
+      if (!s.admin) err = ERROR_ACCESS_DENIED;
+      else stop = true;
+      break;
+    case Op::kOpenPrinter: {
+      auto name = r.opt();
+      auto datatype = r.opt();
+      uint32_t access = r.u32();
+      bool has_defaults = r.u32() != 0;
+      r.blob();  // a devmode for the handle: jobs here carry none
+      if (!check()) { err = ERROR_INVALID_PARAMETER; break; }
+      err = svc.open_printer(s, name, datatype, access, has_defaults);
+      if (!err) fields.u32(static_cast<uint32_t>(s.kind));
+      break;
+    }
+    case Op::kAddPrinter: {
+      spool::PrinterRec rec;
+      get(r, rec);
+      if (!check()) { err = ERROR_INVALID_PARAMETER; break; }
+      err = svc.add_printer(s, rec);
+      if (!err) fields.u32(static_cast<uint32_t>(s.kind));
+      break;
+    }
+    case Op::kGetPrinter: {
+      spool::PrinterRec rec;
+      err = svc.get_printer(s, rec);
+      if (!err) put(fields, rec);
+      break;
+    }
+    case Op::kSetPrinter: {
+      uint32_t level = r.u32(), command = r.u32();
+      spool::PrinterRec rec;
+      get(r, rec);
+      if (!check()) { err = ERROR_INVALID_PARAMETER; break; }
+      err = svc.set_printer(s, level, command, rec);
+      break;
+    }
+    case Op::kDeletePrinter:
+      err = svc.delete_printer(s);
+      break;
+    case Op::kGetData: {
+      auto key = r.str(), value = r.str();
+      if (!check()) { err = ERROR_INVALID_PARAMETER; break; }
+      DataValue v;
+      err = svc.get_data(s, key, value, v);
+      if (!err) fields.u32(v.type).blob(v.data);
+      break;
+    }
+    case Op::kSetData: {
+      auto key = r.str();
+      DataValue v;
+      v.name = r.str();
+      v.type = r.u32();
+      v.data = r.blob();
+      if (!check()) { err = ERROR_INVALID_PARAMETER; break; }
+      err = svc.set_data(s, key, v);
+      break;
+    }
+    case Op::kEnumData: {
+      auto key = r.str();
+      if (!check()) { err = ERROR_INVALID_PARAMETER; break; }
+      std::vector<DataValue> list;
+      err = svc.enum_data(s, key, list);
+      if (!err) {
+        fields.u32(static_cast<uint32_t>(list.size()));
+        for (auto& v : list) fields.str(v.name).u32(v.type).blob(v.data);
+      }
+      break;
+    }
+    case Op::kDeleteData: {
+      auto key = r.str(), value = r.str();
+      if (!check()) { err = ERROR_INVALID_PARAMETER; break; }
+      err = svc.delete_data(s, key, value);
+      break;
+    }
+    case Op::kStartDoc: {
+      auto doc = r.str();
+      auto output = r.opt();
+      auto datatype = r.opt();
+      if (!check()) { err = ERROR_INVALID_PARAMETER; break; }
+      uint32_t id = 0;
+      err = svc.start_doc(s, doc, output, datatype, output ? passed_fd : -1, id);
+      if (!err) fields.u32(id);
+      break;
+    }
+    case Op::kStartPage:
+      err = svc.start_page(s);
+      break;
+    case Op::kEndPage:
+      err = svc.end_page(s);
+      break;
+    case Op::kWrite: {
+      auto data = r.blob();
+      if (!check()) { err = ERROR_INVALID_PARAMETER; break; }
+      uint32_t written = 0;
+      err = svc.write(s, data, written);
+      if (!err) fields.u32(written);
+      break;
+    }
+    case Op::kRead: {
+      uint32_t max = r.u32();
+      if (!check()) { err = ERROR_INVALID_PARAMETER; break; }
+      std::vector<uint8_t> data;
+      err = svc.read(s, max, data);
+      if (!err) fields.blob(data);
+      break;
+    }
+    case Op::kEndDoc:
+      err = svc.end_doc(s);
+      break;
+    case Op::kAbort:
+      err = svc.abort_doc(s);
+      break;
+    case Op::kGetJob: {
+      uint32_t id = r.u32();
+      if (!check()) { err = ERROR_INVALID_PARAMETER; break; }
+      spool::JobRec job;
+      err = svc.get_job(s, id, job);
+      if (!err) put(fields, job);
+      break;
+    }
+    case Op::kSetJob: {
+      uint32_t id = r.u32(), command = r.u32();
+      if (!check()) { err = ERROR_INVALID_PARAMETER; break; }
+      err = svc.set_job(s, id, command);
+      break;
+    }
+    case Op::kEnumJobs: {
+      uint32_t first = r.u32(), count = r.u32();
+      if (!check()) { err = ERROR_INVALID_PARAMETER; break; }
+      std::vector<spool::JobRec> list;
+      err = svc.enum_jobs(s, first, count, list);
+      if (!err) put_list(fields, list);
+      break;
+    }
+    case Op::kEnumForms: {
+      std::vector<spool::FormRec> list;
+      err = svc.enum_forms(s, list);
+      if (!err) put_list(fields, list);
+      break;
+    }
+    case Op::kGetDriver: {
+      spool::DriverRec d;
+      err = svc.get_driver(s, d);
+      if (!err) put(fields, d);
+      break;
+    }
+    case Op::kEnumPrinters: {
+      std::vector<spool::PrinterRec> list;
+      err = svc.enum_printers(s, list);
+      if (!err) put_list(fields, list);
+      break;
+    }
+    case Op::kEnumDrivers: {
+      std::vector<spool::DriverRec> list;
+      err = svc.enum_drivers(list);
+      if (!err) put_list(fields, list);
+      break;
+    }
+    case Op::kAddDriver: {
+      spool::DriverRec d;
+      get(r, d);
+      if (!check()) { err = ERROR_INVALID_PARAMETER; break; }
+      err = svc.add_driver(s, d);
+      break;
+    }
+    case Op::kDeleteDriver: {
+      auto name = r.str();
+      if (!check()) { err = ERROR_INVALID_PARAMETER; break; }
+      err = svc.delete_driver(s, name);
+      break;
+    }
+    case Op::kEnumPorts: {
+      std::vector<spool::PortRec> list;
+      err = svc.enum_ports(list);
+      if (!err) put_list(fields, list);
+      break;
+    }
+    case Op::kAddPort: {
+      spool::PortRec port;
+      get(r, port);
+      if (!check()) { err = ERROR_INVALID_PARAMETER; break; }
+      err = svc.add_port(s, port);
+      break;
+    }
+    case Op::kDeletePort: {
+      auto name = r.str();
+      if (!check()) { err = ERROR_INVALID_PARAMETER; break; }
+      err = svc.delete_port(s, name);
+      break;
+    }
+    case Op::kEnumMonitors: {
+      std::vector<spool::MonitorRec> list;
+      err = svc.enum_monitors(list);
+      if (!err) put_list(fields, list);
+      break;
+    }
+    case Op::kAddMonitor: {
+      spool::MonitorRec m;
+      get(r, m);
+      if (!check()) { err = ERROR_INVALID_PARAMETER; break; }
+      err = svc.add_monitor(s, m);
+      break;
+    }
+    case Op::kDeleteMonitor: {
+      auto name = r.str();
+      if (!check()) { err = ERROR_INVALID_PARAMETER; break; }
+      err = svc.delete_monitor(s, name);
+      break;
+    }
+    case Op::kClose:
+      svc.close_session(s, true);
+      close = true;
+      break;
+    default:
+      err = ERROR_INVALID_FUNCTION;
+      break;
+  }
+  Writer reply;
+  reply.u32(err);
+  if (!err) reply.append(fields);
+  return reply;
+}
+
+}  // namespace
+
+Server::Server(Service& service, std::filesystem::path socket_path, bool shared)
+    : service_(service), socket_path_(std::move(socket_path)), shared_(shared) {}
+
+Server::~Server() {
+  if (listen_fd_ >= 0) {
+    ::close(listen_fd_);
+    std::error_code ec;
+    std::filesystem::remove(socket_path_, ec);
+  }
+  for (int fd : wake_)
+    if (fd >= 0) ::close(fd);
+}
+
+uint32_t Server::listen(std::string& message) {
+  std::error_code ec;
+  auto dir = socket_path_.parent_path();
+  std::filesystem::create_directories(dir, ec);
+  ::chmod(dir.c_str(), shared_ ? 0755 : 0700);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string path = socket_path_.string();
+  if (path.size() >= sizeof addr.sun_path) {
+    message = "socket path too long: " + path;
+    return ERROR_BAD_PATHNAME;
+  }
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  if (std::filesystem::exists(socket_path_, ec)) {
+    int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool alive = ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(probe);
+    if (alive) {
+      message = "a spooler already runs on " + path;
+      return ERROR_ALREADY_EXISTS;
+    }
+    std::filesystem::remove(socket_path_, ec);  // left over from a service that died
+  }
+  listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  mode_t old = ::umask(shared_ ? 0111 : 0177);
+  int bound = ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::umask(old);
+  if (bound != 0 || ::listen(listen_fd_, 64) != 0) {
+    message = "cannot listen on " + path + ": " + std::strerror(errno);
+    ::close(listen_fd_);
+    listen_fd_ = -1;
+    return ERROR_ACCESS_DENIED;
+  }
+  ::chmod(path.c_str(), shared_ ? 0666 : 0600);
+  if (::pipe2(wake_, O_CLOEXEC) != 0) {
+    message = "cannot create a pipe";
+    return ERROR_TOO_MANY_OPEN_FILES;
+  }
+  return ERROR_SUCCESS;
+}
+
+void Server::request_stop() {
+  char b = 1;
+  [[maybe_unused]] ssize_t n = ::write(wake_[1], &b, 1);
+}
+
+void Server::run() {
+  for (;;) {
+    pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents) return;
+    if (!(fds[0].revents & POLLIN)) continue;
+    int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    ++connections_;
+    std::thread([this, fd] { serve(fd); }).detach();
+  }
+}
+
+void Server::serve(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
+    ::close(fd);
+    --connections_;
+    return;
+  }
+  Session session = service_.make_session(cred.uid);
+  std::vector<uint8_t> frame;
+  for (;;) {
+    int passed = -1;
+    if (!spool::recv_frame(fd, frame, &passed)) {
+      service_.close_session(session, false);  // the client went away mid-document
+      break;
+    }
+    bool close = false, stop = false;
+    Writer reply = dispatch(service_, session, frame, passed, close, stop);
+    if (passed >= 0) ::close(passed);
+    bool sent = spool::send_frame(fd, reply.bytes());
+    if (stop) request_stop();
+    if (close || !sent) {
+      if (!sent) service_.close_session(session, false);
+      break;
+    }
+  }
+  ::close(fd);
+  --connections_;
+}
+
+}  // namespace k72::spoold

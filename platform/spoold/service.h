@@ -1,0 +1,168 @@
+// The state of the spooler service: queues, their jobs, ports and the
+// channels to them, and every operation a client request asks for. One lock
+// guards the state; port I/O always runs outside it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "channel.h"
+#include "protocol.h"
+#include "store.h"
+
+namespace k72::spoold {
+
+using spool::FormRec;
+using spool::JobRec;
+
+struct Job {
+  uint32_t id = 0;
+  std::u16string printer, document, user, machine, datatype;
+  uid_t uid = 0;
+  std::string output_path;  // empty: the job goes to the printer's port
+  int output_fd = -1;       // the open output file the client handed over
+  int spool_fd = -1;        // the spool file, open for appending while spooling
+  uint64_t submitted_ms = 0;
+  uint64_t size = 0;                 // bytes spooled
+  uint64_t sent = 0;                 // bytes written to the port
+  std::vector<uint64_t> page_ends;   // spool offset at each EndPagePrinter
+  uint32_t pages = 0;                // StartPagePrinter calls
+  bool direct = false;               // written to the port as it comes
+  bool spooling = true, paused = false, deleting = false, printing = false, error = false;
+  bool restart = false;
+  bool active = false;   // a despooler or a direct document owns it
+  bool blocked = false;  // cannot print (its output file could not be reopened)
+  bool awaiting_eject = false;  // all bytes sent; the language monitor reports the end
+  bool ejected = false;
+  ~Job();
+  uint32_t status() const;
+  uint32_t pages_printed() const;
+};
+
+struct Printer {
+  spool::PrinterRec rec;
+  std::deque<uint32_t> queue;  // job ids, oldest first
+  std::thread despooler;
+  bool removed = false;
+};
+
+// The caller of one connection and the handle it holds.
+struct Session {
+  uid_t uid = 0;
+  std::string user;
+  bool admin = false;
+  bool opened = false;
+  spool::HandleKind kind = spool::HandleKind::Server;
+  std::u16string printer;  // the queue of a printer handle (or of a port-read handle's port)
+  std::u16string port;     // the port of a port-read handle
+  uint32_t granted = 0;
+  std::u16string datatype;
+  std::shared_ptr<Job> job;                 // the document open on this handle
+  std::shared_ptr<Channel> direct_channel;  // held while a direct document is open
+};
+
+class Service {
+ public:
+  explicit Service(std::filesystem::path root);
+  ~Service();
+
+  // Loads printers, ports and queued jobs and starts the despoolers.
+  uint32_t start();
+  // Stops the despoolers and closes the ports.
+  void stop();
+
+  // Who the peer is: admin when root or listed in <root>/admins (when that
+  // file is absent: the user the service runs as).
+  Session make_session(uid_t uid) const;
+
+  uint32_t open_printer(Session& s, const std::optional<std::u16string>& name,
+                        const std::optional<std::u16string>& datatype, uint32_t access, bool has_defaults);
+  uint32_t add_printer(Session& s, spool::PrinterRec rec);
+  uint32_t get_printer(Session& s, spool::PrinterRec& out);
+  uint32_t set_printer(Session& s, uint32_t level, uint32_t command, const spool::PrinterRec& rec);
+  uint32_t delete_printer(Session& s);
+  uint32_t enum_printers(Session& s, std::vector<spool::PrinterRec>& out);
+
+  uint32_t get_data(Session& s, const std::u16string& key, const std::u16string& value, DataValue& out);
+  uint32_t set_data(Session& s, const std::u16string& key, const DataValue& value);
+  uint32_t enum_data(Session& s, const std::u16string& key, std::vector<DataValue>& out);
+  uint32_t delete_data(Session& s, const std::u16string& key, const std::u16string& value);
+
+  uint32_t start_doc(Session& s, const std::u16string& doc, const std::optional<std::u16string>& output,
+                     const std::optional<std::u16string>& datatype, int output_fd, uint32_t& job_id);
+  uint32_t start_page(Session& s);
+  uint32_t end_page(Session& s);
+  uint32_t write(Session& s, const std::vector<uint8_t>& data, uint32_t& written);
+  uint32_t read(Session& s, uint32_t max, std::vector<uint8_t>& out);
+  uint32_t end_doc(Session& s);
+  uint32_t abort_doc(Session& s);
+  // The connection ended: a cleanly closed handle ends its document, a lost
+  // one aborts it.
+  void close_session(Session& s, bool clean);
+
+  uint32_t get_job(Session& s, uint32_t id, JobRec& out);
+  uint32_t set_job(Session& s, uint32_t id, uint32_t command);
+  uint32_t enum_jobs(Session& s, uint32_t first, uint32_t count, std::vector<JobRec>& out);
+
+  uint32_t enum_forms(Session& s, std::vector<FormRec>& out);
+  uint32_t get_driver(Session& s, spool::DriverRec& out);
+  uint32_t enum_drivers(std::vector<spool::DriverRec>& out);
+  uint32_t add_driver(Session& s, spool::DriverRec rec);
+  uint32_t delete_driver(Session& s, const std::u16string& name);
+  uint32_t enum_ports(std::vector<spool::PortRec>& out);
+  uint32_t add_port(Session& s, const spool::PortRec& rec);
+  uint32_t delete_port(Session& s, const std::u16string& name);
+  uint32_t enum_monitors(std::vector<spool::MonitorRec>& out);
+  uint32_t add_monitor(Session& s, const spool::MonitorRec& rec);
+  uint32_t delete_monitor(Session& s, const std::u16string& name);
+
+ private:
+  Printer* find_printer(const std::u16string& name);  // lock held
+  std::shared_ptr<Job> find_job(uint32_t id);          // lock held
+  std::shared_ptr<Channel> channel_for(const spool::PrinterRec& rec);  // lock held
+  JobRec job_record(const Job& job, uint32_t position) const;  // lock held
+  uint32_t printer_of(Session& s, Printer*& out);      // lock held
+  void start_despooler(Printer& p);                    // lock held
+  void despool(std::u16string printer);
+  bool despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr<Channel>& channel, std::unique_lock<std::mutex>& lock);
+  void finish_job(const std::shared_ptr<Job>& job);    // lock held: removes it
+  void complete_sent_job(const std::shared_ptr<Job>& job);  // lock held
+  uint32_t new_job_id();                               // lock held
+  void save_job(const Job& job);                       // lock held
+  void load_jobs();
+  std::filesystem::path spool_file(uint32_t id) const;
+  std::filesystem::path meta_file(uint32_t id) const;
+  std::shared_ptr<Job> end_direct(Session& s);
+
+  std::filesystem::path root_, spool_dir_;
+  uid_t service_uid_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool stopping_ = false;
+  std::atomic<bool> stop_flag_{false};
+  std::map<std::u16string, std::unique_ptr<Printer>> printers_;  // by folded name
+  std::map<std::u16string, spool::PortRec> ports_;               // by folded name
+  std::map<std::u16string, std::shared_ptr<Channel>> channels_;  // by folded port + monitor
+  std::map<uint32_t, std::shared_ptr<Job>> jobs_;
+  uint32_t next_job_id_ = 1;
+};
+
+// The built-in form list (sizes in thousandths of a millimetre).
+const std::vector<FormRec>& builtin_forms();
+// The driver every installation knows, with its files in library_dir().
+spool::DriverRec default_driver();
+inline constexpr const char16_t* kDefaultDriverName = u"Vorn K-72B(1xx)";
+
+}  // namespace k72::spoold

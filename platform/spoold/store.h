@@ -1,0 +1,58 @@
+// Where the spooler keeps printers, ports, drivers, monitors and printer
+// data: the registry, below HKEY_LOCAL_MACHINE
+// "SYSTEM\CurrentControlSet\Control\Print".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol.h"
+
+namespace k72::spoold {
+
+using spool::DriverRec;
+using spool::MonitorRec;
+using spool::PortRec;
+using spool::PrinterRec;
+
+inline constexpr const char16_t* kPrintKey = u"SYSTEM\\CurrentControlSet\\Control\\Print";
+inline constexpr const char16_t* kPrintersKey = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
+inline constexpr const char16_t* kPortsKey = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Ports";
+inline constexpr const char16_t* kMonitorsKey = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors";
+inline constexpr const char16_t* kDriversKey =
+    u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3";
+inline constexpr const char16_t* kDriverDataKey = u"PrinterDriverData";
+
+// Each call returns a Windows error number.
+uint32_t load_printers(std::vector<PrinterRec>& out);
+uint32_t save_printer(const PrinterRec& rec);
+uint32_t erase_printer(const std::u16string& name);
+
+uint32_t load_ports(std::vector<PortRec>& out);
+uint32_t save_port(const PortRec& rec);
+uint32_t erase_port(const std::u16string& name);
+
+uint32_t load_drivers(std::vector<DriverRec>& out);
+uint32_t save_driver(const DriverRec& rec);
+uint32_t erase_driver(const std::u16string& name);
+
+uint32_t load_monitors(std::vector<MonitorRec>& out);
+uint32_t save_monitor(const MonitorRec& rec);
+uint32_t erase_monitor(const std::u16string& name);
+
+// Printer data below the printer's key; key is a relative key path such as
+// "PrinterDriverData".
+struct DataValue {
+  std::u16string name;
+  uint32_t type = 0;
+  std::vector<uint8_t> data;
+};
+uint32_t get_data(const std::u16string& printer, const std::u16string& key, const std::u16string& value,
+                  DataValue& out);
+uint32_t set_data(const std::u16string& printer, const std::u16string& key, const DataValue& value);
+uint32_t enum_data(const std::u16string& printer, const std::u16string& key, std::vector<DataValue>& out);
+uint32_t delete_data(const std::u16string& printer, const std::u16string& key, const std::u16string& value);
+
+}  // namespace k72::spoold

@@ -1,0 +1,207 @@
+// Jobs end to end: spooled to the queue, written to the port, status and
+// page counts on the way, cancelled, carried over a restart, printed
+// directly.
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "k72/strings.h"
+#include "spooler_test_util.h"
+
+using namespace spooltest;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class Jobs : public SpoolerFixture {};
+
+TEST_F(Jobs, RawJobReachesFilePortAndLeavesTheQueue) {
+  add_port("FILE1", "file", path("out.prn"));
+  HANDLE q = add_printer(u"Q", u"FILE1");
+  ASSERT_NE(q, nullptr);
+  DWORD id = start_doc(q, u"My Document");
+  EXPECT_EQ(id, 1u);  // ids start at 1 in a fresh root
+  ASSERT_TRUE(StartPagePrinter(q));
+  ASSERT_TRUE(write(q, "R000000"));
+  ASSERT_TRUE(write(q, std::string("\0\x01\xff", 3)));
+  ASSERT_TRUE(EndPagePrinter(q));
+  ASSERT_TRUE(EndDocPrinter(q));
+  EXPECT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+  EXPECT_EQ(slurp(path("out.prn")), std::string("R000000\0\x01\xff", 10));
+  EXPECT_EQ(start_doc(q, u"second"), 2u);
+  ASSERT_TRUE(EndDocPrinter(q));
+  ClosePrinter(q);
+}
+
+TEST_F(Jobs, StatusAndPagesWhileQueuedPrintingAndDone) {
+  FakePrinter printer(path("printer.sock"));
+  printer.set_reading(false);
+  add_port("USB001", "socket", path("printer.sock"));
+  HANDLE q = add_printer(u"Q", u"USB001");
+  ASSERT_TRUE(SetPrinterW(q, 0, nullptr, PRINTER_CONTROL_PAUSE));
+
+  // Two pages of 2 MiB each: far more than the socket buffers hold, so the
+  // despooler is still writing page 1 while the printer does not read.
+  std::string page1(2 << 20, 'a'), page2(2 << 20, 'b');
+  DWORD id = start_doc(q, u"Label");
+  ASSERT_NE(id, 0u);
+  JobView job{};
+  ASSERT_TRUE(get_job(q, id, job));
+  EXPECT_EQ(job.status & (JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING), DWORD(JOB_STATUS_SPOOLING));
+  for (const auto* page : {&page1, &page2}) {
+    ASSERT_TRUE(StartPagePrinter(q));
+    ASSERT_TRUE(write(q, *page));
+    ASSERT_TRUE(EndPagePrinter(q));
+  }
+  ASSERT_TRUE(EndDocPrinter(q));
+  ASSERT_TRUE(get_job(q, id, job));
+  EXPECT_EQ(job.status, 0u);  // queued, held by the paused queue
+  EXPECT_EQ(job.total_pages, 2u);
+  EXPECT_EQ(job.pages_printed, 0u);
+  EXPECT_EQ(job.document, u"Label");
+
+  ASSERT_TRUE(SetPrinterW(q, 0, nullptr, PRINTER_CONTROL_RESUME));
+  EXPECT_TRUE(wait_until([&] { return get_job(q, id, job) && (job.status & JOB_STATUS_PRINTING); }));
+  EXPECT_EQ(job.pages_printed, 0u);
+  printer.set_reading(true);
+  EXPECT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+  EXPECT_EQ(printer.received(), page1 + page2);
+  ClosePrinter(q);
+}
+
+TEST_F(Jobs, CancelQueuedAndPrintingJobs) {
+  FakePrinter printer(path("printer.sock"));
+  printer.set_reading(false);
+  add_port("USB001", "socket", path("printer.sock"));
+  HANDLE q = add_printer(u"Q", u"USB001");
+  ASSERT_TRUE(SetPrinterW(q, 0, nullptr, PRINTER_CONTROL_PAUSE));
+  std::vector<DWORD> ids;
+  for (const char* body : {"first", "second", "third"}) {
+    ids.push_back(start_doc(q, u"doc"));
+    // the first job is big enough to stay printing while nobody reads
+    ASSERT_TRUE(write(q, ids.size() == 1 ? std::string(4 << 20, 'x') : std::string(body)));
+    ASSERT_TRUE(EndDocPrinter(q));
+  }
+  ASSERT_TRUE(SetJobW(q, ids[1], 0, nullptr, JOB_CONTROL_CANCEL));
+  auto left = jobs_of(q);
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].id, ids[0]);
+  EXPECT_EQ(left[1].id, ids[2]);
+
+  ASSERT_TRUE(SetPrinterW(q, 0, nullptr, PRINTER_CONTROL_RESUME));
+  JobView job{};
+  ASSERT_TRUE(wait_until([&] { return get_job(q, ids[0], job) && (job.status & JOB_STATUS_PRINTING); }));
+  ASSERT_TRUE(SetJobW(q, ids[0], 0, nullptr, JOB_CONTROL_DELETE));
+  printer.set_reading(true);
+  EXPECT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+  std::string got = printer.received();
+  EXPECT_EQ(got.find("second"), std::string::npos);
+  EXPECT_LT(got.size(), size_t{4} << 20);  // the cancelled job was cut off
+  EXPECT_TRUE(wait_until([&] { return printer.received().ends_with("third"); }));
+  EXPECT_FALSE(SetJobW(q, 999, 0, nullptr, JOB_CONTROL_CANCEL));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  ClosePrinter(q);
+}
+
+TEST_F(Jobs, QueuedJobSurvivesAServiceCrashAndPrintsWhenOnline) {
+  add_port("FILE1", "file", path("out.prn"));
+  HANDLE q = add_printer(u"Q", u"FILE1", PRINTER_ATTRIBUTE_WORK_OFFLINE);
+  DWORD id = start_doc(q, u"kept");
+  ASSERT_TRUE(StartPagePrinter(q));
+  ASSERT_TRUE(write(q, "payload"));
+  ASSERT_TRUE(EndPagePrinter(q));
+  ASSERT_TRUE(EndDocPrinter(q));
+  ClosePrinter(q);
+
+  spooler_.kill_hard();
+  std::string error;
+  ASSERT_TRUE(spooler_.start(&error)) << error;
+
+  std::u16string name = u"Q";
+  ASSERT_TRUE(OpenPrinterW(name.data(), &q, nullptr));
+  auto listed = jobs_of(q);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].id, id);
+  EXPECT_EQ(listed[0].total_pages, 1u);
+  EXPECT_EQ(listed[0].document, u"kept");
+  EXPECT_FALSE(std::filesystem::exists(path("out.prn")) && !slurp(path("out.prn")).empty());
+  ClosePrinter(q);
+
+  std::u16string admin_name = u"Q";
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(admin_name.data(), &q, &all));
+  EXPECT_GT(start_doc(q, u"next"), id);  // ids keep counting after the restart
+  ASSERT_TRUE(AbortPrinter(q));
+  ASSERT_TRUE(change_attributes(q, 0, PRINTER_ATTRIBUTE_WORK_OFFLINE));
+  EXPECT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+  EXPECT_EQ(slurp(path("out.prn")), "payload");
+  ClosePrinter(q);
+}
+
+TEST_F(Jobs, DirectPrintingWritesAtOnceAndShowsPrinting) {
+  FakePrinter printer(path("printer.sock"));
+  add_port("USB001", "socket", path("printer.sock"));
+  HANDLE q = add_printer(u"Q", u"USB001");
+  ASSERT_TRUE(change_attributes(q, PRINTER_ATTRIBUTE_DIRECT, PRINTER_ATTRIBUTE_QUEUED));
+  DWORD id = start_doc(q, u"direct");
+  ASSERT_NE(id, 0u);
+  JobView job{};
+  ASSERT_TRUE(get_job(q, id, job));
+  EXPECT_TRUE(job.status & JOB_STATUS_PRINTING);
+  EXPECT_FALSE(job.status & JOB_STATUS_SPOOLING);
+  ASSERT_TRUE(write(q, "C990000"));
+  EXPECT_TRUE(wait_until([&] { return printer.received() == "C990000"; }));  // before the document ends
+  ASSERT_TRUE(EndDocPrinter(q));
+  EXPECT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+  ClosePrinter(q);
+}
+
+TEST_F(Jobs, OutputFileTakesTheJobInsteadOfThePort) {
+  FakePrinter printer(path("printer.sock"));
+  add_port("USB001", "socket", path("printer.sock"));
+  HANDLE q = add_printer(u"Q", u"USB001");
+  std::u16string out = k72::to_utf16(path("label.prn"));
+  ASSERT_NE(start_doc(q, u"to file", out.c_str()), 0u);
+  ASSERT_TRUE(write(q, "PRN bytes"));
+  ASSERT_TRUE(EndDocPrinter(q));
+  EXPECT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+  EXPECT_EQ(slurp(path("label.prn")), "PRN bytes");
+  EXPECT_EQ(printer.received(), "");
+  ClosePrinter(q);
+}
+
+TEST_F(Jobs, ClientThatDiesMidDocumentLeavesNoJob) {
+  add_port("FILE1", "file", path("out.prn"));
+  HANDLE q = add_printer(u"Q", u"FILE1");
+  // Paused, so that nothing of the half job is printed while it spools.
+  ASSERT_TRUE(SetPrinterW(q, 0, nullptr, PRINTER_CONTROL_PAUSE));
+  pid_t child = fork();
+  if (child == 0) {
+    std::u16string name = u"Q";
+    HANDLE h;
+    if (!OpenPrinterW(name.data(), &h, nullptr)) _exit(1);
+    start_doc(h, u"half");
+    write(h, "half a job");
+    _exit(0);  // no EndDocPrinter, no ClosePrinter
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+  ASSERT_TRUE(SetPrinterW(q, 0, nullptr, PRINTER_CONTROL_RESUME));
+  ASSERT_NE(start_doc(q, u"whole"), 0u);
+  ASSERT_TRUE(write(q, "whole"));
+  ASSERT_TRUE(EndDocPrinter(q));
+  EXPECT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+  EXPECT_EQ(slurp(path("out.prn")), "whole");
+  ClosePrinter(q);
+}
+
+}  // namespace
