@@ -2,30 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
 #include <random>
 #include <string>
 
-#include "colorini_parse.h"
+#include "colorini_test_text.h"
 
 namespace {
 
-// Byte-per-character widening is enough for the ASCII names used here.
-int widen_bytes(const char* s, int n, WCHAR* out, int cap) {
-  int i = 0;
-  for (; i < n && i < cap; ++i) out[i] = static_cast<unsigned char>(s[i]);
-  return i;
-}
-
-// Parses a copy of text held in a heap block of exactly its size, so that
-// any read past the end is caught by the address sanitizer.
 template <class Record>
 Record parse(const std::string& text) {
-  std::unique_ptr<char[]> copy(new char[text.size() ? text.size() : 1]);
-  std::memcpy(copy.get(), text.data(), text.size());
-  Record r;
-  k72ci::parse(copy.get(), text.size(), &r, widen_bytes);
-  return r;
+  return citest::parse_exact<Record>(text.data(), text.size());
 }
 
 // A package with all three blocks; block 0 has preheat values, block 1 has
