@@ -40,7 +40,9 @@
 #define MAXIMUM_WAIT_OBJECTS 64
 #define STILL_ACTIVE        259u
 
-#define SYNCHRONIZE            0x00100000u
+#ifndef SYNCHRONIZE
+#define SYNCHRONIZE            0x00100000
+#endif
 #define EVENT_MODIFY_STATE     0x0002u
 #define EVENT_ALL_ACCESS       0x001F0003u
 #define MUTEX_ALL_ACCESS       0x001F0001u
@@ -48,11 +50,15 @@
 #define SEMAPHORE_ALL_ACCESS   0x001F0003u
 
 // ---------------------------------------------------------------- files
+#ifndef GENERIC_READ
 #define GENERIC_READ    0x80000000u
 #define GENERIC_WRITE   0x40000000u
 #define GENERIC_EXECUTE 0x20000000u
 #define GENERIC_ALL     0x10000000u
-#define DELETE          0x00010000u
+#endif
+#ifndef DELETE
+#define DELETE          0x00010000
+#endif
 #define FILE_READ_DATA  0x0001u
 #define FILE_WRITE_DATA 0x0002u
 #define FILE_APPEND_DATA 0x0004u
@@ -220,8 +226,10 @@ typedef struct _RTL_CRITICAL_SECTION {
 #define DLL_THREAD_ATTACH  2
 #define DLL_THREAD_DETACH  3
 
-typedef INT_PTR (WINAPI* FARPROC)();
-typedef INT_PTR (WINAPI* PROC)();
+// Generic function pointer returned by GetProcAddress; void() so that the
+// cast to the real signature compiles without -Wcast-function-type noise.
+typedef void (WINAPI* FARPROC)();
+typedef void (WINAPI* PROC)();
 // Signature of a module's optional "DllMain" export (see LoadLibraryW).
 typedef BOOL (WINAPI* K72_DLLMAIN)(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved);
 
@@ -255,8 +263,9 @@ int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2);
 LPWSTR WINAPI CharUpperW(LPWSTR lpsz);
 LPWSTR WINAPI CharLowerW(LPWSTR lpsz);
 
-// Formatting. Conversions: %d %i %u %x %X %c %s %S %p %%, with flags '-'
-// and '0', width, precision (also '*'), and the size prefixes h, l, ll, I64.
+// Formatting. Conversions: %d %i %u %x %X %o %c %s %S %p %e %f %g %%, with
+// flags '-', '0', '+', ' ', '#', width, precision (also '*'), and the size
+// prefixes h, l (32-bit, as LONG and DWORD), ll and I64 (64-bit), I (pointer).
 // In the wide forms %s is a wide string and %S an 8-bit one; in the 8-bit
 // forms the other way round; %ls / %hs are always wide / 8-bit, and %c / %C
 // likewise for characters. A NULL string prints as "(null)".
@@ -267,8 +276,8 @@ int wsprintfA(LPSTR lpOut, LPCSTR lpFmt, ...);
 int WINAPI wvsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, va_list arglist);
 int WINAPI wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist);
 // Writes at most count characters; returns the length written, or -1 when
-// the text (with its terminator) did not fit; the buffer is then not
-// necessarily terminated, as the classic runtime does.
+// the text did not fit. A text of exactly count characters is written
+// without a terminator, as the classic runtime does.
 int _snwprintf(WCHAR* buffer, size_t count, const WCHAR* format, ...);
 int _vsnwprintf(WCHAR* buffer, size_t count, const WCHAR* format, va_list argptr);
 

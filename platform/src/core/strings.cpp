@@ -199,9 +199,11 @@ LPWSTR WINAPI CharLowerW(LPWSTR s) {
 int WINAPI MulDiv(int a, int b, int c) {
   if (c == 0) return -1;
   long long p = static_cast<long long>(a) * b;
-  long long half = (c > 0 ? c : -static_cast<long long>(c)) / 2;
-  long long q = ((p >= 0) == (c > 0)) ? (p + ((p >= 0) ? half : -half)) / c : (p - ((p >= 0) ? half : -half)) / c;
-  if (q > 0x7FFFFFFF || q < -0x7FFFFFFFLL - 1) return -1;
-  return static_cast<int>(q);
+  bool negative = (p < 0) != (c < 0);
+  unsigned long long mp = p < 0 ? 0ULL - static_cast<unsigned long long>(p) : static_cast<unsigned long long>(p);
+  unsigned long long mc = c < 0 ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(c)) : static_cast<unsigned long long>(c);
+  unsigned long long q = (mp + mc / 2) / mc;  // halves round away from zero
+  if (q > (negative ? 0x80000000ULL : 0x7FFFFFFFULL)) return -1;
+  return negative ? static_cast<int>(-static_cast<long long>(q)) : static_cast<int>(q);
 }
 }

@@ -121,6 +121,12 @@ std::filesystem::path host_path_of(const SplitPath& sp) {
     cur = root_dir();
     std::u16string letter(1, sp.drive);
     auto d = resolve_component(cur, letter);
+    if (!d && sp.drive == u'C') {
+      // Drive C always exists, as on Windows, even before the root is set up.
+      std::error_code ec;
+      std::filesystem::create_directories(cur / "C", ec);
+      if (!ec) d = cur / "C";
+    }
     cur = d ? *d : cur / to_utf8(letter);
     exists = d.has_value();
   }
