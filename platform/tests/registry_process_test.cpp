@@ -125,6 +125,11 @@ TEST_F(RegistryProcesses, ReadersNeverSeeAHalfWrittenValue) {
   EXPECT_EQ(failed, 0);
 }
 
+// Runs body in a child acting as uid; returns body's result.
+int as_user(uid_t uid, const std::function<int()>& body) {
+  return wait_for(spawn([&] { return setgid(uid) == 0 && setuid(uid) == 0 ? body() : 100; }));
+}
+
 TEST_F(RegistryProcesses, EachUserHasACurrentUserHiveOfItsOwn) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   HKEY mine = create(HKEY_CURRENT_USER, u"Software\\Vorn\\K72B");
@@ -136,9 +141,6 @@ TEST_F(RegistryProcesses, EachUserHasACurrentUserHiveOfItsOwn) {
   for (const char* file : {"", "/registry.db", "/registry.db-wal", "/registry.db-shm"})
     chmod((root_.string() + file).c_str(), 0777);
 
-  auto as_user = [](uid_t uid, std::function<int()> body) {
-    return wait_for(spawn([=] { return setgid(uid) == 0 && setuid(uid) == 0 ? body() : 100; }));
-  };
   EXPECT_EQ(as_user(54321,
                     [] {
                       HKEY key = nullptr;
@@ -164,16 +166,66 @@ TEST_F(RegistryProcesses, EachUserHasACurrentUserHiveOfItsOwn) {
   EXPECT_EQ(as_user(54322,
                     [] {
                       HKEY key = nullptr;
-                      if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vorn\\K72B", 0, KEY_ALL_ACCESS, &key))
-                        return 1;
+                      if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vorn\\K72B", 0, KEY_READ, &key)) return 1;
                       if (query(key, u"shared").err != ERROR_SUCCESS) return 2;
                       const BYTE mark[] = {'x'};
                       if (RegSetValueExW(key, u"shared", 0, REG_BINARY, mark, 1) != ERROR_ACCESS_DENIED) return 3;
                       if (RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"SOFTWARE") != ERROR_ACCESS_DENIED) return 4;
+                      if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                          nullptr) != ERROR_ACCESS_DENIED)
+                        return 5;  // even in the user's own hive
                       return 0;
                     }),
             0);
   EXPECT_EQ(query(machine, u"shared").data, std::vector<BYTE>(root_mark, root_mark + 4));
+}
+
+TEST_F(RegistryProcesses, OnlyAdministratorsChangeTheMachineHives) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  HKEY machine = create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vorn\\K72B\\VORN_DRALO_UI\\MEDIALIST");
+  create(HKEY_CURRENT_CONFIG, u"System");
+  // Everyone may write the file: the refusals below are the registry's own.
+  for (const char* file : {"", "/registry.db", "/registry.db-wal", "/registry.db-shm"})
+    chmod((root_.string() + file).c_str(), 0777);
+
+  auto refused = [] {
+    const DWORD v = 1;
+    const auto* data = reinterpret_cast<const BYTE*>(&v);
+    const char16_t* path = u"SOFTWARE\\Vorn\\K72B\\VORN_DRALO_UI\\MEDIALIST";
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key)) return 1;  // reading is for all
+    if (RegSetValueExW(key, u"v", 0, REG_DWORD, data, 4) != ERROR_ACCESS_DENIED) return 2;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &key) != ERROR_ACCESS_DENIED) return 3;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vorn\\K72B\\VORN_DRALO_UI\\MEDIALIST\\CD", 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_ACCESS_DENIED)
+      return 4;
+    if (RegSetValueExW(HKEY_LOCAL_MACHINE, u"v", 0, REG_DWORD, data, 4) != ERROR_ACCESS_DENIED) return 5;
+    if (RegSetValueExW(HKEY_CURRENT_CONFIG, u"v", 0, REG_DWORD, data, 4) != ERROR_ACCESS_DENIED) return 6;
+    if (RegDeleteKeyW(HKEY_LOCAL_MACHINE, path) != ERROR_ACCESS_DENIED) return 7;
+    if (RegDeleteTreeW(HKEY_CURRENT_CONFIG, u"System") != ERROR_ACCESS_DENIED) return 8;
+    // The legacy open asks for the most allowed: here, reading.
+    if (RegOpenKeyW(HKEY_LOCAL_MACHINE, path, &key)) return 9;
+    if (query(key, u"nothing").err != ERROR_FILE_NOT_FOUND) return 10;
+    if (RegSetValueExW(key, u"v", 0, REG_DWORD, data, 4) != ERROR_ACCESS_DENIED) return 11;
+    return 0;
+  };
+  EXPECT_EQ(as_user(54321, refused), 0);
+
+  auto allowed = [] {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vorn\\K72B\\VORN_DRALO_UI\\MEDIALIST\\CD", 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr))
+      return 1;
+    const DWORD v = 1890;
+    return RegSetValueExW(key, u"OutsideDiameter", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4) ? 2 : 0;
+  };
+  // Listed by name or uid as an administrator of the root.
+  regtest::write_file(root_ / "admins", regtest::bytes("# administrators\n  someone\n54321\n"));
+  EXPECT_EQ(as_user(54321, allowed), 0);
+  EXPECT_EQ(as_user(54322, refused), 0);
+  HKEY cd = nullptr;
+  ASSERT_EQ(open(machine, u"CD", KEY_READ, cd), ERROR_SUCCESS);
+  EXPECT_EQ(query(cd, u"OutsideDiameter").data, (std::vector<BYTE>{0x62, 0x07, 0, 0}));
 }
 
 // Makes an SQLite file at path with the given statements.

@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "access.h"
+
 namespace k72::reg {
 namespace {
 
@@ -25,9 +27,14 @@ std::mutex& handle_table_lock() {
 }
 
 std::optional<OpenKey> find_handle(HKEY key) {
-  if (key == HKEY_LOCAL_MACHINE) return OpenKey{Hive::machine, 0, KEY_ALL_ACCESS};
-  if (key == HKEY_CURRENT_USER) return OpenKey{Hive::user, 0, KEY_ALL_ACCESS};
-  if (key == HKEY_CURRENT_CONFIG) return OpenKey{Hive::config, 0, KEY_ALL_ACCESS};
+  auto predefined = [](Hive hive) {
+    REGSAM rights = 0;
+    grant(hive, MAXIMUM_ALLOWED, rights);
+    return OpenKey{hive, 0, rights};
+  };
+  if (key == HKEY_LOCAL_MACHINE) return predefined(Hive::machine);
+  if (key == HKEY_CURRENT_USER) return predefined(Hive::user);
+  if (key == HKEY_CURRENT_CONFIG) return predefined(Hive::config);
   std::lock_guard lock(handle_table_lock());
   auto it = table().keys.find(reinterpret_cast<uintptr_t>(key));
   if (it == table().keys.end()) return std::nullopt;

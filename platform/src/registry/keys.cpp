@@ -39,7 +39,7 @@ int64_t hive_root(Session& s, Hive hive, bool create) {
   int64_t root = st.int_at(0);
   if (hive != Hive::user) return root;
 
-  const std::string uid = std::to_string(getuid());
+  const std::string uid = std::to_string(geteuid());
   const Name user{uid, uid};
   if (auto id = find_child(s, root, user)) return *id;
   return create ? add_child(s, root, user) : 0;

@@ -1,7 +1,10 @@
 #include "operations.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
+#include "access.h"
 #include "database.h"
 #include "handles.h"
 #include "k72/strings.h"
@@ -63,6 +66,9 @@ LONG on_key(HKEY handle, REGSAM needed, Access access, Body&& body) {
   auto key = find_handle(handle);
   if (!key) return ERROR_INVALID_HANDLE;
   if (!allows(*key, needed)) return ERROR_ACCESS_DENIED;
+  // Deleting keys needs no right on the handle, but the machine hives only
+  // change for their administrators.
+  if (access == Access::write && key->hive != Hive::user && !is_administrator(::geteuid())) return ERROR_ACCESS_DENIED;
   return transact(access, [&](Session& s) {
     int64_t id = 0;
     if (LONG e = resolve(s, *key, access == Access::write, id); e != ERROR_SUCCESS) return e;
@@ -93,6 +99,8 @@ LONG open_key(HKEY base, std::u16string_view path, REGSAM desired, HKEY* result)
   if (!key) return ERROR_INVALID_HANDLE;
   std::vector<Name> parts;
   if (LONG err = split_path(path, parts); err != ERROR_SUCCESS) return err;
+  REGSAM rights = 0;
+  if (LONG err = grant(key->hive, desired, rights); err != ERROR_SUCCESS) return err;
   if (parts.empty() && key->predefined()) {
     *result = base;
     return ERROR_SUCCESS;
@@ -104,7 +112,7 @@ LONG open_key(HKEY base, std::u16string_view path, REGSAM desired, HKEY* result)
     return walk(s, start, parts, id);
   });
   if (err != ERROR_SUCCESS) return err;
-  *result = add_handle({key->hive, id, key_rights(desired)});
+  *result = add_handle({key->hive, id, rights});
   return ERROR_SUCCESS;
 }
 
@@ -122,6 +130,8 @@ LONG create_key(HKEY base, std::u16string_view path, REGSAM desired, HKEY* resul
   auto key = find_handle(base);
   if (!key) return ERROR_INVALID_HANDLE;
   if (!allows(*key, KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+  REGSAM rights = 0;
+  if (LONG e = grant(key->hive, desired, rights); e != ERROR_SUCCESS) return e;
   std::vector<Name> parts;
   split_path(path, parts);
   int64_t id = 0;
@@ -137,7 +147,7 @@ LONG create_key(HKEY base, std::u16string_view path, REGSAM desired, HKEY* resul
   });
   if (err != ERROR_SUCCESS) return err;
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-  *result = add_handle({key->hive, id, key_rights(desired)});
+  *result = add_handle({key->hive, id, rights});
   return ERROR_SUCCESS;
 }
 
