@@ -2,6 +2,22 @@
 // thermal correction when the data has its extended section.
 #include "stages.h"
 
+#include <cstdlib>
+
+namespace rovu {
+
+#if K72_HAVE_AVX2
+bool cpu_has_avx2() {
+  static const bool has = [] {
+    const char* force = getenv("K72_SCALAR");
+    return !(force && *force == '1') && __builtin_cpu_supports("avx2");
+  }();
+  return has;
+}
+#endif
+
+}  // namespace rovu
+
 K72_EXPORT INT WINAPI ROVU_ProcessOnePlane(INT p, BYTE* plane) {
   rovu::State& s = rovu::state();
   if (!s.loaded || !plane || p < 0 || p >= rovu::kPlanes) return 0;

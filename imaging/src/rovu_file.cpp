@@ -36,8 +36,10 @@ void free_buffers(State& s) {
   free(s.smooth_a);
   free(s.smooth_b);
   free(s.work);
+  free(s.pow_cache);
   s.tables = s.ring = s.smooth_a = s.smooth_b = nullptr;
   s.work = nullptr;
+  s.pow_cache = nullptr;
 }
 
 // Everything of the conversion data goes; logging, gamma and the next
@@ -117,7 +119,8 @@ bool alloc_work(State& s) {
   s.smooth_a = static_cast<uint8_t*>(malloc(n));
   s.smooth_b = static_cast<uint8_t*>(malloc(n));
   s.work = static_cast<uint32_t*>(calloc(6 * static_cast<size_t>(s.work_cols), sizeof(uint32_t)));
-  return s.ring && s.smooth_a && s.smooth_b && s.work;
+  s.pow_cache = static_cast<State::PowEntry*>(calloc(State::kPowCacheSize, sizeof(State::PowEntry)));
+  return s.ring && s.smooth_a && s.smooth_b && s.work && s.pow_cache;
 }
 
 int read_file(State& s, FILE* f, int64_t file_size) {

@@ -24,7 +24,7 @@ void load_row(const State& s, int r, const uint8_t* src) {
 // Weighted 3 x 3 sum over rows r0..r2 divided by the weight sum. The sum is
 // below 2^20 and the divisor below 2^12, so the single-precision quotient
 // truncates to the exact integer quotient.
-void kernel_row(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* k, int sum,
+K72_INT_CLONES void kernel_row(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* k, int sum,
                 int X, uint8_t* out) {
   if (sum == 0) {
     memset(out, 0, X);
@@ -40,7 +40,7 @@ void kernel_row(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const u
 }
 
 // Plain mean of the 4 x 3 neighbourhood over rows r0..r3.
-void mean_row(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, int X, uint8_t* out) {
+K72_INT_CLONES void mean_row(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, int X, uint8_t* out) {
   for (int x = 0; x < X; ++x) {
     uint16_t n = static_cast<uint16_t>(r0[x] + r0[x + 1] + r0[x + 2] + r1[x] + r1[x + 1] + r1[x + 2] + r2[x] +
                                        r2[x + 1] + r2[x + 2] + r3[x] + r3[x + 1] + r3[x + 2]);

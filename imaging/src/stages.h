@@ -5,6 +5,15 @@
 
 #include <cstdint>
 
+// Hot loops have an AVX2 form chosen at run time on processors that have
+// it; it does the same double operations in the same order as the plain
+// form (no fused multiply-add), so both give the same bits.
+#if defined(__x86_64__)
+#define K72_HAVE_AVX2 1
+#else
+#define K72_HAVE_AVX2 0
+#endif
+
 namespace rovu {
 
 // Stage 1: the tone-table screen of plane p, in place.
@@ -21,5 +30,17 @@ inline int32_t trunc_i32(double v) {
   if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
   return static_cast<int32_t>(v);
 }
+
+// Integer loops that the compiler vectorises get an AVX2 copy too.
+#if K72_HAVE_AVX2 && !defined(__clang__)
+#define K72_INT_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define K72_INT_CLONES
+#endif
+
+#if K72_HAVE_AVX2
+// K72_SCALAR=1 in the environment forces the plain forms (for comparison).
+bool cpu_has_avx2();
+#endif
 
 }  // namespace rovu
