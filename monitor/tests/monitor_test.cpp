@@ -81,6 +81,7 @@ TEST(MonitorInit, RejectsMissingPathAndKeepsAdministratorsTimeout) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_PATHNAME));
 
   const char16_t* key = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\vorn_dralo_mn";
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, key);  // a fresh key, also on repeated runs
   LPMONITOREX table = InitializePrintMonitor(wide(key));
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->dwMonitorSize, 68u);
