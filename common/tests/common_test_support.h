@@ -5,39 +5,34 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "k72/paths.h"
+#include "k72test/temp_root.h"
 #include "win/windows.h"
 
 namespace commontest {
 
-// Points K72_ROOT at a fresh folder for the test.
+// A private platform root for each test, with the known folders an
+// installed system has.
 class TempRoot : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/k72-common-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    setenv("K72_ROOT", pattern, 1);
-    // An installed system has its known folders.
+    root_.emplace();
     WCHAR path[MAX_PATH];
     for (int folder : {CSIDL_COMMON_APPDATA, CSIDL_PROGRAM_FILES})
       ASSERT_EQ(SHGetFolderPathW(nullptr, folder | CSIDL_FLAG_CREATE, nullptr, 0, path), S_OK);
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  std::filesystem::path root_;
+  void TearDown() override { root_.reset(); }
+  std::optional<k72test::TempRoot> root_;
 };
 
 inline std::filesystem::path host(const char16_t* windowsPath) {

@@ -1,0 +1,144 @@
+// Printer-data reads through the spooler: seeding of missing values and the
+// seeding at the first devmode conversion.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common_test_support.h"
+#include "k72/spooler.h"
+#include "k72test/spooler_process.h"
+#include "seed_defaults.h"
+#include "settings_readers.h"
+#include "settings_store.h"
+#include "win/winspool.h"
+
+namespace {
+
+constexpr char16_t kPrinter[] = u"Vorn K-72B(1xx)";
+
+class PrinterData : public commontest::TempRoot {
+ protected:
+  void SetUp() override {
+    TempRoot::SetUp();
+    spooler_.emplace(root_->path());
+    std::string error;
+    ASSERT_TRUE(spooler_->start(&error)) << error;
+    ASSERT_EQ(k72::spooler::add_port({"FILE1", "file", (root_->path() / "out.prn").string()}), 0u);
+    PRINTER_INFO_2W info{};
+    std::u16string name = kPrinter, port = u"FILE1", driver = u"Vorn K-72B(1xx)";
+    info.pPrinterName = name.data();
+    info.pPortName = port.data();
+    info.pDriverName = driver.data();
+    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_NE(added, nullptr) << GetLastError();
+    ClosePrinter(added);
+    admin_ = open(PRINTER_ALL_ACCESS);
+    ASSERT_NE(admin_, nullptr);
+  }
+  void TearDown() override {
+    if (admin_) ClosePrinter(admin_);
+    spooler_.reset();
+    TempRoot::TearDown();
+  }
+  HANDLE open(ACCESS_MASK access) {
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, access};
+    std::u16string name = kPrinter;
+    return OpenPrinterW(name.data(), &h, &defaults) ? h : nullptr;
+  }
+  void set(const char16_t* name, DWORD type, const void* data, DWORD size) {
+    ASSERT_EQ(SetPrinterDataExW(admin_, K72_PRINTER_DATA_KEY, name, type, static_cast<LPBYTE>(const_cast<void*>(data)),
+                                size),
+              ERROR_SUCCESS);
+  }
+  // The stored value: its type and, for a 4-byte value, its number.
+  bool stored(const char16_t* name, DWORD* type, DWORD* value) {
+    DWORD needed = 0;
+    *value = 0;
+    std::u16string n = name;
+    return GetPrinterDataW(admin_, n.data(), type, reinterpret_cast<LPBYTE>(value), sizeof(*value), &needed) ==
+               ERROR_SUCCESS &&
+           needed == sizeof(*value);
+  }
+  std::optional<k72test::SpoolerProcess> spooler_;
+  HANDLE admin_ = nullptr;
+};
+
+TEST_F(PrinterData, UnreadableValuesAreReplacedByTheirDefault) {
+  const DWORD kept = 1800;
+  const BYTE two[2] = {0x10, 0x07};
+  set(SV_OUTSIDE_DIAMETER, REG_DWORD, &kept, 4);
+  set(SV_INSIDE_DIAMETER, REG_BINARY, two, 2);
+  set(SV_DISK_WIDTH, REG_SZ, u"84", 6);
+  set(SV_DISK_HEIGHT, REG_BINARY, &kept, 4);
+  struct Case {
+    const char16_t* name;
+    DWORD fallback;
+    DWORD expected;
+  } cases[] = {
+      {SV_OUTSIDE_DIAMETER, 1890, 1800},  // a DWORD is read as it is
+      {SV_INSIDE_DIAMETER, 331, 331},     // 2-byte binary: absent
+      {SV_DISK_WIDTH, 1323, 1323},        // a text: absent
+      {SV_DISK_HEIGHT, 930, 930},         // 4 bytes of another type: absent
+      {SV_ICM_INTENT, 0, 0},              // missing
+  };
+  for (const Case& c : cases) {
+    std::string label(c.name, c.name + lstrlenW(c.name));
+    EXPECT_EQ(get_printer_dword(admin_, c.name, c.fallback), c.expected) << label;
+    DWORD type = 0, value = 0;
+    ASSERT_TRUE(stored(c.name, &type, &value)) << label;
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD)) << label;
+    EXPECT_EQ(value, c.expected) << label;
+  }
+}
+
+TEST_F(PrinterData, HandleWithoutAdministrationGetsTheDefaultAndWritesNothing) {
+  HANDLE user = open(PRINTER_ACCESS_USE);
+  ASSERT_NE(user, nullptr) << GetLastError();
+  EXPECT_EQ(get_printer_dword(user, SV_NCOPIES, 1), 1u);
+  ClosePrinter(user);
+  DWORD type = 0, value = 0;
+  EXPECT_FALSE(stored(SV_NCOPIES, &type, &value));
+}
+
+TEST_F(PrinterData, FirstDevmodeConversionSeedsTheTwelveValues) {
+  MediaMM media = {120, 80, 21, 84, 59};
+  LONG paperX = 0, paperY = 0;
+  ASSERT_EQ(set_default_registry(kPrinter, &media, &paperX, &paperY), 1);
+  EXPECT_EQ(paperX, 120);
+  EXPECT_EQ(paperY, 120);
+  struct Seed {
+    const char16_t* name;
+    DWORD value;
+  } seeds[] = {{SV_FILE_OUT, 0},      {SV_OUTSIDE_DIAMETER, 1890}, {SV_OUTSIDE_DIAMETER80, 1260},
+               {SV_INSIDE_DIAMETER, 331}, {SV_DISK_WIDTH, 1323},   {SV_DISK_HEIGHT, 930},
+               {SV_ADJUST_CYAN, 100}, {SV_ADJUST_MAGENTA, 100},    {SV_ADJUST_YELLOW, 100},
+               {SV_ADJUST_BLACK, 100}, {SV_ICM_INTENT, 0},         {SV_NCOPIES, 1}};
+  for (const Seed& s : seeds) {
+    DWORD type = 0, value = 0;
+    EXPECT_TRUE(stored(s.name, &type, &value) && type == REG_DWORD && value == s.value)
+        << std::string(s.name, s.name + lstrlenW(s.name)) << " = " << value;
+  }
+  EXPECT_EQ(media.outsideDiameter, 120);
+  EXPECT_EQ(media.insideDiameter, 21);
+  EXPECT_EQ(media.diskHeight, 59);
+
+  // Later conversions take the stored lengths and leave the paper alone.
+  const DWORD outside = 1800, inside = 300;
+  set(SV_OUTSIDE_DIAMETER, REG_DWORD, &outside, 4);
+  set(SV_INSIDE_DIAMETER, REG_DWORD, &inside, 4);
+  paperX = paperY = 0;
+  ASSERT_EQ(set_default_registry(kPrinter, &media, &paperX, &paperY), 1);
+  EXPECT_EQ(paperX, 0);
+  EXPECT_EQ(media.outsideDiameter, 115);  // 1800 dots are 114.3 mm
+  EXPECT_EQ(media.insideDiameter, 19);    // 300 dots are 19.05 mm: first decimal 0
+}
+
+TEST_F(PrinterData, SeedingAnUnknownPrinterFails) {
+  MediaMM media = {120, 80, 21, 84, 59};
+  LONG paperX = 0, paperY = 0;
+  EXPECT_EQ(set_default_registry(u"No such printer", &media, &paperX, &paperY), 0);
+  EXPECT_EQ(paperX, 0);
+}
+
+}  // namespace
