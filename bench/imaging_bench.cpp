@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <valgrind/callgrind.h>
 
 #include <array>
@@ -185,6 +186,7 @@ void BM_Planes(benchmark::State& state, int kind) {
 // library is judged by after the usual table.
 class Summary : public benchmark::ConsoleReporter {
  public:
+  Summary() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs)

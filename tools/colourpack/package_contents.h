@@ -30,10 +30,8 @@ struct RibbonBlock {
   std::string_view rovu_file;
   Method method;
   int rovu_id;
-  // Ink curve exponent of the stage-1 screen (1.0 keeps the tone scale).
-  double tone_gamma;
-  // Pull magenta and yellow onto cyan along the profile's grey axis.
-  bool balance_grey;
+  // Whether the separation prints the profile's black on this ribbon.
+  bool prints_black;
   std::array<int, 10> base;
   std::array<int, 5> fill;
   std::array<Hue, 1> hues;
@@ -41,18 +39,18 @@ struct RibbonBlock {
   int preheat_line;
 };
 
-// The photo (dye) and colour-with-primer ribbons have no black panel in the
-// separation, so they use the three-ink profile whose greys are equal
-// cyan, magenta and yellow. The colour ribbon uses the black-generating
-// profile and grey-balances its conversion data against it.
+// The photo (dye) and colour-with-primer ribbons drop the black plane in the
+// separation, so they use the three-ink profile; the colour ribbon uses the
+// black-generating one. Each ribbon's stage-1 tables are calibrated against
+// its first profile's grey axis (see tone_curves.h).
 inline constexpr std::array<RibbonBlock, 3> ribbon_blocks{{
-    {0, "photo (dye)", "ROVU_Photo.dat", Method::one, rovu_id_photo, 1.00, false,
+    {0, "photo (dye)", "ROVU_Photo.dat", Method::one, rovu_id_photo, false,
      {64, 192, 64, 192, 64, 192, 64, 192, 0, 0}, {0, 0, 0, 0, 0},
      {{{"Standard", "ps_cmyk.icc"}}}, 255, 32},
-    {1, "colour (wax)", "ROVU_Color.dat", Method::two, rovu_id_other, 1.06, true,
+    {1, "colour (wax)", "ROVU_Color.dat", Method::two, rovu_id_other, true,
      {64, 192, 64, 192, 64, 192, 64, 192, 0, 0}, {0, 0, 0, 0, 0},
      {{{"Standard", "default_cmyk.icc"}}}, 255, 32},
-    {3, "colour with primer (wax)", "ROVU_ColorP.dat", Method::two, rovu_id_other, 1.06, false,
+    {3, "colour with primer (wax)", "ROVU_ColorP.dat", Method::two, rovu_id_other, false,
      {64, 192, 64, 192, 64, 192, 64, 192, 0, 0}, {0, 0, 0, 0, 255},
      {{{"Standard", "ps_cmyk.icc"}}}, 255, 32},
 }};

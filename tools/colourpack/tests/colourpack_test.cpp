@@ -35,8 +35,10 @@ struct BlockExpectation {
   unsigned method;  // high half of the version word
   std::uint8_t rovu_id;
   bool primer;
+  bool prints_black;  // the separation keeps the profile's black
 };
-constexpr BlockExpectation blocks[] = {{0, 1, 0x21, false}, {1, 2, 0x31, false}, {3, 2, 0x31, true}};
+constexpr BlockExpectation blocks[] = {
+    {0, 1, 0x21, false, false}, {1, 2, 0x31, false, true}, {3, 2, 0x31, true, false}};
 
 TEST(ColourPackage, ColorIniReadsIntoTheDriverRecord) {
   ASSERT_TRUE(fs::is_regular_file(package_dir() / "color.ini")) << package_dir();
@@ -178,10 +180,10 @@ TEST(ColourPackage, ConversionTablesStayInRange) {
 }
 
 // sRGB greys through each block's first profile and the mean of its stage-1
-// screen come out as equal cyan, magenta and yellow: neutral with ideal inks.
-// Where the profile's black is above half, black carries the tone and the
-// profile's own colour inks wander a little; those greys are not counted.
-TEST(ColourPackage, GreysStayNeutralThroughProfileAndScreen) {
+// screen print, with ideal inks on white, as neutral greys of their own
+// tone: equal cyan, magenta and yellow leaving the grey's value. Where the
+// colour ribbon's profile adds black, the greys still darken steadily.
+TEST(ColourPackage, GreysPrintNeutralAtTheirTone) {
   const colorini_dr ci = parsed_color_ini();
   for (const BlockExpectation& e : blocks) {
     SCOPED_TRACE(e.code);
@@ -198,16 +200,27 @@ TEST(ColourPackage, GreysStayNeutralThroughProfileAndScreen) {
       for (int k = 0; k < n; ++k) sum += r.table(plane, k)[v];
       return sum / n;
     };
-    double worst = 0;
-    for (int g = 0; g < 256; ++g) {
+    double previous = 256;
+    for (int g = 255; g >= 0; --g) {
+      SCOPED_TRACE(g);
       const std::uint8_t rgb[3] = {std::uint8_t(g), std::uint8_t(g), std::uint8_t(g)};
       std::uint8_t cmyk[4];
       cmsDoTransform(t, rgb, cmyk, 1);
-      if (cmyk[3] >= 128) continue;
-      const double c = screened(2, cmyk[0]), m = screened(1, cmyk[1]), y = screened(0, cmyk[2]);
-      worst = std::max({worst, std::abs(c - m), std::abs(c - y)});
+      const double black = e.prints_black ? 1 - cmyk[3] / 255.0 : 1;
+      const double c = (255 - screened(2, cmyk[0])) * black, m = (255 - screened(1, cmyk[1])) * black,
+                   y = (255 - screened(0, cmyk[2])) * black;
+      const double grey = (c + m + y) / 3;
+      if (!e.prints_black || cmyk[3] == 0) {
+        EXPECT_NEAR(c, m, 2.0);
+        EXPECT_NEAR(c, y, 2.0);
+        // Below 40 the profile gives one ink level to up to a dozen greys.
+        if (g >= 40) {
+          EXPECT_NEAR(grey, g, 3.0);
+        }
+      }
+      EXPECT_LE(grey, previous + 1.0);
+      previous = grey;
     }
-    EXPECT_LE(worst, 2.0);
     cmsDeleteTransform(t);
     cmsCloseProfile(srgb);
     cmsCloseProfile(out);
