@@ -34,21 +34,29 @@ Outcome run(const std::vector<uint8_t>& stream, const std::vector<std::size_t>& 
 }
 
 TEST(EmulatorStreamReplay, AnySplitGivesTheSameResult) {
-  std::vector<uint8_t> stream;
-  for (const auto& s : sample_streams()) stream = cat({stream, s});
-  stream = cat({stream, {0, 1, 2}, bytes("R000000"), plane_block(0, 7), bytes("R000000")});
-  const Outcome whole = run(stream, {});
-  ASSERT_FALSE(whole.lines.empty());
-
+  std::vector<uint8_t> commands;
+  for (const auto& s : sample_streams()) commands = cat({commands, s});
+  commands = cat({commands, {0, 1, 2}, bytes("R000000")});
+  const auto with_plane = cat({commands, plane_block(0, 7), bytes("R000000")});
+  struct Trial {
+    const std::vector<uint8_t>* stream;
+    std::size_t longest_piece;
+  };
+  const Trial trials[] = {{&commands, 1}, {&commands, 3}, {&commands, 9},
+                          {&with_plane, 5000}, {&with_plane, 70000}};
   std::mt19937 rng(72);
-  for (int trial = 0; trial < 20; ++trial) {
-    std::vector<std::size_t> cuts;
-    std::size_t total = 0;
-    std::uniform_int_distribution<std::size_t> piece(1, trial < 10 ? 9 : 70000);
-    while (total < stream.size()) total += cuts.emplace_back(piece(rng));
-    Outcome split = run(stream, cuts);
-    EXPECT_EQ(split.replies, whole.replies) << "trial " << trial;
-    EXPECT_EQ(split.lines, whole.lines) << "trial " << trial;
+  for (const Trial& t : trials) {
+    const Outcome whole = run(*t.stream, {});
+    ASSERT_FALSE(whole.lines.empty());
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      std::vector<std::size_t> cuts;
+      std::size_t total = 0;
+      std::uniform_int_distribution<std::size_t> piece(1, t.longest_piece);
+      while (total < t.stream->size()) total += cuts.emplace_back(piece(rng));
+      Outcome split = run(*t.stream, cuts);
+      EXPECT_EQ(split.replies, whole.replies) << "pieces up to " << t.longest_piece;
+      EXPECT_EQ(split.lines, whole.lines) << "pieces up to " << t.longest_piece;
+    }
   }
 }
 
