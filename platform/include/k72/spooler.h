@@ -29,4 +29,17 @@ uint32_t add_port(const Port& port);
 uint32_t delete_port(const std::string& name);
 uint32_t list_ports(std::vector<Port>& out);
 
+// A queue as the tools see it: with the language monitor its port I/O
+// passes through (empty: none). add_queue adds it as AddPrinterW does;
+// driver empty takes "Vorn K-72B(1xx)".
+struct Queue {
+  std::string name, port, driver, monitor;
+  uint32_t attributes = 0, status = 0, jobs = 0;
+};
+uint32_t add_queue(const Queue& queue);
+uint32_t list_queues(std::vector<Queue>& out);
+
+// A short English text for a Windows error number of the spooler calls.
+std::string error_text(uint32_t error);
+
 }  // namespace k72::spooler

@@ -3,7 +3,6 @@
 
 #include "client.h"
 #include "k72/paths.h"
-#include "k72/spooler.h"
 #include "k72/strings.h"
 #include "pack.h"
 
@@ -313,42 +312,3 @@ BOOL WINAPI DeleteMonitorW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pMonitorNam
 }
 
 }  // extern "C"
-
-namespace k72::spooler {
-
-std::string socket_path() { return k72::spool::socket_path(); }
-
-int service_pid() {
-  Reply reply = call(request(Op::kPing));
-  if (reply.error != 0) return 0;
-  Reader r = reply.fields();
-  return static_cast<int>(r.u32());
-}
-
-bool is_running() { return service_pid() != 0; }
-
-uint32_t shutdown() { return call(request(Op::kShutdown)).error; }
-
-uint32_t add_port(const Port& port) {
-  Writer w = request(Op::kAddPort);
-  put(w, PortRec{k72::to_utf16(port.name), k72::to_utf16(port.kind), k72::to_utf16(port.path)});
-  return call(w).error;
-}
-
-uint32_t delete_port(const std::string& name) {
-  Writer w = request(Op::kDeletePort);
-  w.str(k72::to_utf16(name));
-  return call(w).error;
-}
-
-uint32_t list_ports(std::vector<Port>& out) {
-  Reply reply = call(request(Op::kEnumPorts));
-  if (reply.error != 0) return reply.error;
-  Reader r = reply.fields();
-  out.clear();
-  for (const auto& p : get_list<PortRec>(r))
-    out.push_back({k72::to_utf8(p.name), k72::to_utf8(p.kind), k72::to_utf8(p.path)});
-  return ERROR_SUCCESS;
-}
-
-}  // namespace k72::spooler
