@@ -20,6 +20,9 @@ namespace k72emu {
 namespace {
 
 constexpr int kPollMs = 200;
+// A host that neither reads its replies nor closes gets this long (real
+// time) before the replies are given up.
+constexpr int kWriteGiveUpMs = 10000;
 constexpr std::size_t kReadChunk = 64 * 1024;
 
 class Fd {
@@ -44,12 +47,16 @@ void error(const std::string& what) {
 
 bool write_all(int fd, const std::vector<uint8_t>& bytes) {
   std::size_t done = 0;
+  int waited = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == ENOTSOCK) n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (waited >= kWriteGiveUpMs) return false;
       pollfd p{fd, POLLOUT, 0};
       ::poll(&p, 1, kPollMs);
+      waited += kPollMs;
       continue;
     }
     if (n <= 0) return false;
@@ -88,6 +95,7 @@ void serve_connection(int fd, Printer& printer, StateStore& store,
     if (n <= 0) break;
     if (!pass(printer, fd, buf.data(), static_cast<std::size_t>(n))) {
       hung_up = printer.hang_up();
+      if (!hung_up) store.note("the host does not read its replies; connection closed");
       break;
     }
   }
@@ -197,6 +205,8 @@ int serve_device(const std::string& link, Printer& printer, StateStore& store,
           connected = false;
           store.note("line dropped as the scenario asks");
           if (!open_pty(link, master)) return 1;
+        } else {
+          store.note("the host does not read its replies; replies dropped");
         }
       }
       continue;

@@ -112,3 +112,73 @@ TEST(EmulatorCommandTable, RepliesCarryThePrinterState) {
 
 }  // namespace
 }  // namespace k72emu::test
+
+namespace k72emu::test {
+namespace {
+
+// The conversion data a page carries, as hosts send it before the image.
+struct Block {
+  const char* prefix;
+  int size;
+  int letters;
+};
+
+std::vector<uint8_t> setdata_stream(std::initializer_list<Block> blocks, int* count) {
+  std::vector<uint8_t> s;
+  *count = 0;
+  for (const Block& b : blocks)
+    for (int l = 0; l < b.letters; ++l) {
+      char text[8];
+      std::snprintf(text, sizeof text, "%s%04d", b.prefix, b.size);
+      s = cat({s, bytes(text), std::vector<uint8_t>(static_cast<std::size_t>(b.size), uint8_t(l))});
+      ++*count;
+    }
+  return s;
+}
+
+TEST(EmulatorCommandTable, AWholePageOfEitherRibbonIsAccepted) {
+  int wax = 0, dye = 0;
+  const auto wax_stream = setdata_stream(
+      {{"C00", 552, 5}, {"C01", 552, 5}, {"C02", 434, 5}, {"C03", 552, 5}, {"C04", 552, 8},
+       {"C05", 32, 1}, {"C07", 32, 5}, {"C08", 32, 1}, {"C09", 434, 5}, {"C60", 434, 5},
+       {"C61", 4360, 1}, {"S00", 50, 1}, {"S10", 50, 1}},
+      &wax);
+  const auto dye_stream = setdata_stream(
+      {{"C20", 552, 4}, {"C21", 552, 4}, {"C22", 434, 4}, {"C23", 552, 4}, {"C24", 552, 7},
+       {"C25", 32, 1}, {"C27", 32, 4}, {"C28", 32, 1}, {"C29", 434, 4}, {"C80", 434, 4},
+       {"C81", 4360, 1}, {"S02", 50, 1}},
+      &dye);
+  EXPECT_EQ(wax, 48);
+  EXPECT_EQ(dye, 39);
+
+  struct Page {
+    const std::vector<uint8_t>* setdata;
+    int type, kind;
+    std::vector<int> planes;
+    uint8_t ribbon_byte;
+  };
+  const Page pages[] = {
+      {&wax_stream, 1, 1, {0, 1, 2, 3}, 0x82},
+      {&wax_stream, 2, 1, {3}, 0x83},
+      {&wax_stream, 3, 1, {0, 1, 2, 4}, 0x84},
+      {&dye_stream, 1, 0, {0, 1, 2}, 0x81},
+      {&dye_stream, 1, 0, {0, 1, 2, 3}, 0x81},
+  };
+  for (const Page& p : pages) {
+    PrinterState st;
+    st.ribbon_type = p.type;
+    st.ribbon_kind = p.kind;
+    Host h(st);
+    h.send(*p.setdata);
+    h.send(kImageSize);
+    h.wait(1000);
+    for (int plane : p.planes) h.send(plane_block(plane, 0x40));
+    h.send({'M', '1', '0', '0', '0', '0', '2', 0x11, p.ribbon_byte});
+    EXPECT_EQ(h.printer.refusal(), 0) << "ribbon byte " << int(p.ribbon_byte);
+    EXPECT_EQ(h.status(), code::printing);
+    EXPECT_EQ(h.rec.prints.size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace k72emu::test
