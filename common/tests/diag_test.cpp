@@ -68,6 +68,24 @@ TEST_F(Diag, StartUpMakesTheLogDirectoryAndPackagePaths) {
   EXPECT_EQ(std::u16string(logdir), log);
 }
 
+// Without the windowing layer the failure is reported by the log line (which
+// cannot be written either) and the trace.
+TEST_F(Diag, LogDirectoryFailureIsReported) {
+  TraceReceiver receiver;
+  trace_to(receiver.port());
+  WCHAR data[MAX_PATH];
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, data), S_OK);
+  std::filesystem::remove_all(host(data));
+  write_file(host(data), "not a folder");
+  VON_Init();
+  EXPECT_TRUE(std::u16string(logdir).ends_with(u"\\Vorn\\K-72\\"));
+  std::u16string texts;
+  std::string packet;
+  while (receiver.next(&packet, 500)) texts += commontest::packet_text(packet) + u"\n";
+  EXPECT_NE(texts.find(u"cannot open logfile. GLE: "), std::u16string::npos) << texts.size();
+  EXPECT_NE(texts.find(std::u16string(data) + u"\\Vorn\n"), std::u16string::npos);
+}
+
 DWORD WINAPI fake_console_session() { return 7; }
 
 TEST_F(Diag, SessionServicesAreFoundByName) {
