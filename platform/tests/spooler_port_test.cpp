@@ -1,0 +1,165 @@
+// The bidirectional path: replies read on a "NAME, Port" handle, and a
+// language monitor between the spooler and the port.
+#include <fstream>
+#include <sstream>
+
+#include "spooler_test_util.h"
+
+using namespace spooltest;
+
+namespace {
+
+const std::string kStatus("\x00\x02\x7f\x00", 4);
+
+// Answers the status command with a status word; everything else unanswered.
+std::string printer_answers(const std::string& chunk) { return chunk == "R000000" ? kStatus : ""; }
+
+std::string read_reply(HANDLE port, DWORD size, DWORD& got) {
+  std::string buf(size, '\xee');
+  got = 0;
+  if (!ReadPrinter(port, buf.data(), size, &got)) return "failed";
+  return buf.substr(0, got);
+}
+
+// One channel exchange as the tools do it: write a command in the job,
+// wait for the job to print, read the reply on the port handle.
+std::string exchange(HANDLE job_handle, DWORD job, HANDLE port, const std::string& command) {
+  DWORD written = 0;
+  if (!WritePrinter(job_handle, const_cast<char*>(command.data()), DWORD(command.size()), &written)) return "no write";
+  JobView view{};
+  if (!wait_until([&] { return get_job(job_handle, job, view) && (view.status & JOB_STATUS_PRINTING); }))
+    return "never printing";
+  DWORD got = 0;
+  std::string reply;
+  wait_until([&] {
+    reply += read_reply(port, 128, got);
+    return reply.size() >= 4;
+  });
+  return reply;
+}
+
+class PortReads : public SpoolerFixture {};
+
+TEST_F(PortReads, ReplyComesBackOnThePortHandleDirectAndQueued) {
+  FakePrinter printer(path("printer.sock"), printer_answers);
+  add_port("USB001", "socket", path("printer.sock"));
+  HANDLE q = add_printer(u"Q", u"USB001");
+  for (bool direct : {true, false}) {
+    SCOPED_TRACE(direct ? "direct" : "queued");
+    ASSERT_TRUE(direct ? change_attributes(q, PRINTER_ATTRIBUTE_DIRECT, PRINTER_ATTRIBUTE_QUEUED)
+                       : change_attributes(q, PRINTER_ATTRIBUTE_QUEUED, PRINTER_ATTRIBUTE_DIRECT));
+    DWORD job = start_doc(q, u"My Document");
+    ASSERT_NE(job, 0u);
+    std::u16string port_name = u"USB001, Port";
+    HANDLE port;
+    ASSERT_TRUE(OpenPrinterW(port_name.data(), &port, nullptr));
+    EXPECT_EQ(exchange(q, job, port, "R000000"), kStatus);
+    // Nothing more to read: 0 bytes after a bounded wait, not a hang.
+    auto t0 = std::chrono::steady_clock::now();
+    DWORD got = 99;
+    EXPECT_EQ(read_reply(port, 128, got), "");
+    EXPECT_EQ(got, 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    ClosePrinter(port);
+    ASSERT_TRUE(EndDocPrinter(q));
+    EXPECT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+  }
+  // The queue's name finds its port too; an unknown name does not.
+  std::u16string by_queue = u"Q, Port", unknown = u"NOPE, Port";
+  HANDLE h;
+  ASSERT_TRUE(OpenPrinterW(by_queue.data(), &h, nullptr));
+  ClosePrinter(h);
+  EXPECT_FALSE(OpenPrinterW(unknown.data(), &h, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PRINTER_NAME));
+  ClosePrinter(q);
+}
+
+TEST_F(PortReads, PrinterThatIsNotThereFailsTheRead) {
+  add_port("USB001", "socket", path("nobody-listens.sock"));
+  std::u16string name = u"USB001, Port";
+  HANDLE port;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &port, nullptr));
+  DWORD got = 0;
+  char buf[8];
+  EXPECT_FALSE(ReadPrinter(port, buf, sizeof buf, &got));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_DEVICE_NOT_CONNECTED));
+  ClosePrinter(port);
+}
+
+// The test monitor logs to a file named in the environment the service
+// inherits.
+class Monitor : public SpoolerFixture {
+ protected:
+  void SetUp() override {
+    log_ = path("monitor.log");
+    ::setenv("K72_TEST_MONITOR_LOG", log_.c_str(), 1);
+    if (silent()) ::setenv("K72_TEST_MONITOR_SILENT", "1", 1);
+    SpoolerFixture::SetUp();
+  }
+  void TearDown() override {
+    ::unsetenv("K72_TEST_MONITOR_LOG");
+    ::unsetenv("K72_TEST_MONITOR_SILENT");
+  }
+  virtual bool silent() const { return false; }
+  std::string log() const {
+    std::ifstream in(log_);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  HANDLE add_monitored_queue() {
+    EXPECT_EQ(k72::spooler::add_queue({"Q", "USB001", "", "spooler_test_monitor"}), 0u);
+    std::u16string name = u"Q";
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE q = nullptr;
+    EXPECT_TRUE(OpenPrinterW(name.data(), &q, &all));
+    return q;
+  }
+  std::string log_;
+};
+
+TEST_F(Monitor, JobsAndReadsPassThroughItAndItsReportCompletesTheJob) {
+  FakePrinter printer(path("printer.sock"), printer_answers);
+  add_port("USB001", "socket", path("printer.sock"));
+  HANDLE q = add_monitored_queue();
+  DWORD job = start_doc(q, u"My Document");
+  std::u16string port_name = u"USB001, Port";
+  HANDLE port;
+  ASSERT_TRUE(OpenPrinterW(port_name.data(), &port, nullptr));
+  EXPECT_EQ(exchange(q, job, port, "R000000"), kStatus);
+  ClosePrinter(port);
+  ASSERT_TRUE(EndDocPrinter(q));
+  EXPECT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+  std::string lines = log();
+  EXPECT_EQ(lines.rfind("init SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\spooler_test_monitor\n", 0), 0u)
+      << lines;
+  for (const std::string& want : std::vector<std::string>{"open USB001\n", "start " + std::to_string(job) + "\n", "write 7\n", "read 4\n",
+                                  "end " + std::to_string(job) + "\n", "ejected " + std::to_string(job) + "\n"})
+    EXPECT_NE(lines.find(want), std::string::npos) << want << " in\n" << lines;
+  ClosePrinter(q);
+}
+
+class SilentMonitor : public Monitor {
+  bool silent() const override { return true; }
+};
+
+TEST_F(SilentMonitor, JobWaitsForTheEjectionReport) {
+  FakePrinter printer(path("printer.sock"));
+  add_port("USB001", "socket", path("printer.sock"));
+  HANDLE q = add_monitored_queue();
+  DWORD job = start_doc(q, u"label");
+  ASSERT_TRUE(write(q, "M110000"));
+  ASSERT_TRUE(EndDocPrinter(q));
+  JobView view{};
+  // All bytes are out, but the printer has not said the page left it.
+  ASSERT_TRUE(wait_until([&] { return get_job(q, job, view) && (view.status & JOB_STATUS_PRINTED); }));
+  EXPECT_EQ(printer.received(), "M110000");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(jobs_of(q).size(), 1u);
+  // The report (made here in the monitor's stead) completes it.
+  ASSERT_TRUE(SetJobW(q, job, 0, nullptr, JOB_CONTROL_LAST_PAGE_EJECTED));
+  EXPECT_TRUE(jobs_of(q).empty());
+  ClosePrinter(q);
+}
+
+}  // namespace
