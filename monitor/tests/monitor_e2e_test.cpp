@@ -110,7 +110,9 @@ std::string run_k72ctl(const std::string& args, int* rc) {
   return out;
 }
 
-class EndToEnd : public ::testing::Test {
+// The port name decides the port kind: a parallel port is negotiated into
+// hardware ECP for each document (the emulator's link answers as one).
+class EndToEnd : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     fs::path sock = root.path() / "emu.sock";
@@ -121,10 +123,10 @@ class EndToEnd : public ::testing::Test {
     ASSERT_TRUE(emulator.start(sock, state, scenario));
     std::string error;
     ASSERT_TRUE(spooler.start(&error)) << error;
-    ASSERT_EQ(k72::spooler::add_port({"USB001", "socket", sock.string()}), 0u);
+    ASSERT_EQ(k72::spooler::add_port({GetParam(), "socket", sock.string()}), 0u);
     k72::spooler::Queue queue;
     queue.name = kQueue;
-    queue.port = "USB001";
+    queue.port = GetParam();
     queue.monitor = "vorn_dralo_mn";
     ASSERT_EQ(k72::spooler::add_queue(queue), 0u);
   }
@@ -135,7 +137,7 @@ class EndToEnd : public ::testing::Test {
   fs::path scenario, commands_log;
 };
 
-TEST_F(EndToEnd, RawJobCommandsRepliesAndEjectionReport) {
+TEST_P(EndToEnd, RawJobCommandsRepliesAndEjectionReport) {
   PrinterChannel channel;
   ASSERT_TRUE(open_printer_channel(&channel, kQueueW, CHANNEL_POLL_UI)) << GetLastError();
   BYTE reply[1036];
@@ -203,7 +205,7 @@ TEST_F(EndToEnd, RawJobCommandsRepliesAndEjectionReport) {
   EXPECT_EQ(log.back(), "T000002 2");
 }
 
-TEST_F(EndToEnd, CommandToolPrintsTheReplyInHex) {
+TEST_P(EndToEnd, CommandToolPrintsTheReplyInHex) {
   int rc = -1;
   std::string out = run_k72ctl(std::string("command '") + kQueue + "' R010000", &rc);
   EXPECT_EQ(rc, 0);
@@ -221,5 +223,8 @@ TEST_F(EndToEnd, CommandToolPrintsTheReplyInHex) {
   EXPECT_NE(rc, 0);
   EXPECT_TRUE(wait_for_empty_queue());
 }
+
+INSTANTIATE_TEST_SUITE_P(Ports, EndToEnd, ::testing::Values("USB001", "LPT1:"),
+                         [](const auto& info) { return std::string(info.param[0] == 'U' ? "Usb" : "Parallel"); });
 
 }  // namespace
