@@ -107,6 +107,14 @@ TEST(EmulatorScenario, NoDiscOnTheTrayAtAGivenLoad) {
   EXPECT_EQ(h.flags(), flag::disc);
 }
 
+TEST(EmulatorScenario, TheExampleFileIsValid) {
+  PrinterState st;
+  Scenario sc;
+  load_scenario(K72EMU_SCENARIOS "/example.json", st, sc);
+  EXPECT_EQ(sc.faults.size(), 8u);
+  EXPECT_EQ(st.firmware, "5207");
+}
+
 TEST(EmulatorScenario, MistakesInTheFileAreNamed) {
   struct Bad {
     const char* json;
