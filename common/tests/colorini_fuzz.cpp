@@ -1,7 +1,10 @@
 // Fuzz target of the color.ini parser. Built with libFuzzer when K72_FUZZ is
 // on and the compiler is clang; otherwise a program that replays the given
 // files and a bounded number of mutations of them (run under the sanitizers
-// by the test suite).
+// by the test suite). libFuzzer writes new inputs into its first corpus
+// folder, so give it a copy:
+//   cp -r common/tests/corpus /tmp/ci-corpus
+//   build-fuzz/bin/common_colorini_fuzz -max_total_time=60 /tmp/ci-corpus
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
