@@ -134,6 +134,21 @@ TEST_F(PrinterData, FirstDevmodeConversionSeedsTheTwelveValues) {
   EXPECT_EQ(media.insideDiameter, 19);    // 300 dots are 19.05 mm: first decimal 0
 }
 
+TEST_F(PrinterData, TransferSpeedDefaultFollowsFirmwareAndRangeIsChecked) {
+  const DWORD nine = 9, four = 4;
+  set(SV_TRSPEED_COLOR, REG_DWORD, &nine, 4);
+  set(SV_TRSPEED_MONO, REG_DWORD, &four, 4);
+  EXPECT_EQ(get_trspeed(admin_, RIBBON_COLOR, 6001), 1u);   // outside 1..5
+  EXPECT_EQ(get_trspeed(admin_, RIBBON_MONO, 5000), 4u);
+  EXPECT_EQ(get_trspeed(admin_, RIBBON_COLOR_P, 6001), 3u);  // seeded for new firmware
+  EXPECT_EQ(get_trspeed(admin_, RIBBON_PHOTO, 5999), 1u);
+  DWORD type = 0, value = 0;
+  ASSERT_TRUE(stored(SV_TRSPEED_P, &type, &value));
+  EXPECT_EQ(value, 3u);
+  ASSERT_TRUE(stored(SV_TRSPEED_COLOR, &type, &value));
+  EXPECT_EQ(value, 9u);  // an out-of-range value is not rewritten
+}
+
 TEST_F(PrinterData, SeedingAnUnknownPrinterFails) {
   MediaMM media = {120, 80, 21, 84, 59};
   LONG paperX = 0, paperY = 0;
