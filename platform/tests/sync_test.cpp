@@ -126,6 +126,16 @@ TEST_F(Sync, MutexIsRecursiveAndOwned) {
   CloseHandle(m);
 }
 
+TEST_F(Sync, MutexLeftByAnEndedThreadIsAbandoned) {
+  HANDLE m = CreateMutexW(nullptr, FALSE, nullptr);
+  std::thread([&] { EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0); }).join();
+  EXPECT_EQ(WaitForSingleObject(m, 1000), WAIT_ABANDONED);  // the taker now owns it
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(m));
+  CloseHandle(m);
+}
+
 TEST_F(Sync, NamedObjectsReportExistingNames) {
   HANDLE e1 = CreateEventW(nullptr, TRUE, FALSE, u"K72-test-event");
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));

@@ -19,6 +19,14 @@ std::string utf16_to_utf8(std::u16string_view s, bool* bad);
 
 namespace k72 {
 
+// Mixed into objects a wait can find abandoned (mutexes); asked under
+// wait_lock() right after a successful try_acquire.
+class AbandonableObject {
+ public:
+  virtual ~AbandonableObject() = default;
+  virtual bool take_abandoned() = 0;
+};
+
 // The wait behind WaitForSingleObject / WaitForMultipleObjects.
 DWORD wait_for_objects(const std::vector<std::shared_ptr<KernelObject>>& objs, bool wait_all, DWORD timeout_ms);
 

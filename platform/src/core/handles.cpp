@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core_internal.h"
 #include "k72/clock.h"
 #include "win/winbase.h"
 
@@ -35,6 +36,11 @@ std::condition_variable& wait_cv() {
 }
 
 bool is_pseudo_handle(HANDLE h) { return h == GetCurrentThread() || h == GetCurrentProcess(); }
+
+bool took_abandoned(const std::shared_ptr<KernelObject>& obj) {
+  auto* a = dynamic_cast<AbandonableObject*>(obj.get());
+  return a && a->take_abandoned();
+}
 
 }  // namespace
 
@@ -102,11 +108,17 @@ DWORD wait_for_objects(const std::vector<std::shared_ptr<KernelObject>>& objs, b
     if (wait_all) {
       size_t got = 0;
       while (got < objs.size() && objs[got]->try_acquire(tid)) ++got;
-      if (got == objs.size()) return WAIT_OBJECT_0;
+      if (got == objs.size()) {
+        DWORD result = WAIT_OBJECT_0;
+        for (size_t i = objs.size(); i-- > 0;)
+          if (took_abandoned(objs[i])) result = WAIT_ABANDONED_0 + static_cast<DWORD>(i);
+        return result;
+      }
       while (got > 0) objs[--got]->undo_acquire(tid);
     } else {
       for (size_t i = 0; i < objs.size(); ++i)
-        if (objs[i]->try_acquire(tid)) return WAIT_OBJECT_0 + static_cast<DWORD>(i);
+        if (objs[i]->try_acquire(tid))
+          return (took_abandoned(objs[i]) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + static_cast<DWORD>(i);
     }
     const auto now = std::chrono::steady_clock::now();
     if (timeout_ms == 0 || (timeout_ms != INFINITE && now >= deadline)) return WAIT_TIMEOUT;

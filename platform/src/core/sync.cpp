@@ -120,8 +120,10 @@ class Semaphore : public KernelObject {
 };
 
 // A recursive mutex owned by one thread; with a lock file descriptor it is
-// also held against other processes (flock on the file).
-class Mutex : public KernelObject {
+// also held against other processes (flock on the file). A mutex whose
+// owner thread ends without releasing it is abandoned: the next wait takes
+// it and reports WAIT_ABANDONED.
+class Mutex : public KernelObject, public AbandonableObject, public std::enable_shared_from_this<Mutex> {
  public:
   Mutex(int lock_fd, int ref_fd) : lock_fd_(lock_fd), ref_fd_(ref_fd) {}
   ~Mutex() override {
@@ -139,13 +141,23 @@ class Mutex : public KernelObject {
     if (lock_fd_ >= 0 && ::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) return false;
     owner_ = tid;
     count_ = 1;
+    took_abandoned_ = abandoned_;
+    abandoned_ = false;
+    remember_owned(weak_from_this());
     return true;
   }
   void undo_acquire(DWORD) override {
     if (--count_ == 0) {
       owner_ = 0;
+      abandoned_ = took_abandoned_;
+      took_abandoned_ = false;
       if (lock_fd_ >= 0) ::flock(lock_fd_, LOCK_UN);
     }
+  }
+  bool take_abandoned() override {
+    bool was = took_abandoned_;
+    took_abandoned_ = false;
+    return was;
   }
   BOOL release() {
     {
@@ -154,18 +166,62 @@ class Mutex : public KernelObject {
         SetLastError(ERROR_NOT_OWNER);
         return FALSE;
       }
+      took_abandoned_ = false;
       undo_acquire(owner_);
     }
     notify_waiters();
     return TRUE;
   }
+  // Called with wait_lock() held when thread tid ends.
+  void abandon_if_owned_by(DWORD tid) {
+    if (owner_ != tid) return;
+    owner_ = 0;
+    count_ = 0;
+    abandoned_ = true;
+    took_abandoned_ = false;
+    if (lock_fd_ >= 0) ::flock(lock_fd_, LOCK_UN);
+  }
 
  private:
+  static void remember_owned(std::weak_ptr<Mutex> m);
+
   int lock_fd_;
   int ref_fd_;
   DWORD owner_ = 0;
   LONG count_ = 0;
+  bool abandoned_ = false;
+  bool took_abandoned_ = false;
 };
+
+// The mutexes a thread has taken; at thread exit those it still owns are
+// abandoned.
+struct OwnedMutexes {
+  std::vector<std::weak_ptr<Mutex>> list;
+  ~OwnedMutexes() {
+    const DWORD tid = GetCurrentThreadId();
+    bool any = false;
+    {
+      std::lock_guard lock(wait_lock());
+      for (auto& w : list) {
+        if (auto m = w.lock()) {
+          m->abandon_if_owned_by(tid);
+          any = true;
+        }
+      }
+    }
+    if (any) notify_waiters();
+  }
+};
+thread_local OwnedMutexes t_owned;
+
+void Mutex::remember_owned(std::weak_ptr<Mutex> m) {
+  auto& list = t_owned.list;
+  // Drop entries of mutexes that are gone before adding.
+  std::erase_if(list, [](const std::weak_ptr<Mutex>& w) { return w.expired(); });
+  for (const auto& w : list)
+    if (!w.owner_before(m) && !m.owner_before(w)) return;
+  list.push_back(std::move(m));
+}
 
 // Objects with a name, shared by name within the process.
 std::mutex& names_mutex() {
