@@ -41,6 +41,10 @@ double ink_weight(char letter) {
 // big-endian 16-bit values: rising curves for the tables, settings words
 // for the small files.
 std::vector<std::uint8_t> contents(const SetdataEntry& e, char letter, bool photo) {
+  // The adjustment file is the printer's mechanical block (head rank in
+  // byte 19, the maintenance page's offsets); 0x5A in every byte leaves
+  // each value as the printer has it.
+  if (e.kind == "ADJ") return std::vector<std::uint8_t>(e.size, 0x5A);
   std::vector<std::uint8_t> b(e.size, 0);
   std::copy(e.kind.begin(), e.kind.end(), b.begin());
   b[3] = static_cast<std::uint8_t>(letter == ' ' ? '-' : letter);

@@ -289,6 +289,16 @@ TEST(ColourPackage, PrintConditionsCarrySpeedWords) {
   EXPECT_EQ(be16(ptr, 28), 500u);  // (speed 1 + 1) × 250
 }
 
+// Loading the adjustment files writes the printer's mechanical block; any
+// byte but 0x5A ("keep") would replace the head rank or the user's
+// maintenance offsets.
+TEST(ColourPackage, AdjustmentFilesKeepThePrintersMechanicalData) {
+  for (const char* name : {"20070417B00_CNV.adj.wax", "20070417B00_CNV.adj.dye"}) {
+    const auto adj = read_bytes(package_dir() / "Setdata" / name);
+    EXPECT_EQ(adj, std::vector<std::uint8_t>(32, 0x5A)) << name;
+  }
+}
+
 TEST(ColourPackage, LittleCmsLinkLoadsWithTheNeededFunctions) {
   const fs::path link = package_dir() / "lcms.dll";
   ASSERT_TRUE(fs::is_symlink(link));
