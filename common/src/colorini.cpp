@@ -2,6 +2,7 @@
 
 #include "colorini_parse.h"
 #include "oplog.h"
+#include "path_append.h"
 #include "von.h"
 
 namespace {
@@ -20,12 +21,6 @@ bool same_name(LPCWSTR a, LPCWSTR b, int capacity) {
     if (a[i] != b[i]) return false;
     if (a[i] == 0) return true;
   }
-  return true;
-}
-
-bool append(WCHAR* path, LPCWSTR tail) {
-  if (lstrlenW(path) + lstrlenW(tail) >= MAX_PATH) return false;
-  lstrcatW(path, tail);
   return true;
 }
 
@@ -75,7 +70,7 @@ void CI_GetColoriniInfo() {
   CI_FreeColoriniInfo();
   WCHAR pattern[MAX_PATH];
   lstrcpynW(pattern, colorDirK72B, MAX_PATH);
-  if (!append(pattern, u"*")) return;
+  if (!path_append(pattern, u"*")) return;
   WIN32_FIND_DATAW found;
   HANDLE find = FindFirstFileW(pattern, &found);
   if (find == INVALID_HANDLE_VALUE) return;
@@ -84,7 +79,7 @@ void CI_GetColoriniInfo() {
     WCHAR path[MAX_PATH];
     lstrcpynW(path, colorDirK72B, MAX_PATH);
     colorini* ci = nullptr;
-    if (append(path, found.cFileName) && append(path, u"\\color.ini")) ci = CI_readini(path);
+    if (path_append(path, found.cFileName) && path_append(path, u"\\color.ini")) ci = CI_readini(path);
     ColoriniNode* node = ci ? static_cast<ColoriniNode*>(LocalAlloc(LPTR, sizeof(ColoriniNode))) : nullptr;
     if (!node) {
       log_line_w(K72_STARTUP_LOG, K72_LOG_TAG, u"color.ini not read:", found.cFileName);

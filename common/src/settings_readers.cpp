@@ -1,5 +1,6 @@
 #include "settings_readers.h"
 
+#include "path_append.h"
 #include "textnum.h"
 #include "von.h"
 
@@ -40,8 +41,7 @@ int parse_switch_text(const char* text, size_t length) {
 int read_switch_file(LPCWSTR name) {
   WCHAR path[MAX_PATH];
   lstrcpynW(path, logdir, MAX_PATH);
-  if (lstrlenW(path) + lstrlenW(name) >= MAX_PATH) return 0;
-  lstrcatW(path, name);
+  if (!path_append(path, name)) return 0;
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
   char text[kSwitchFileBytes];

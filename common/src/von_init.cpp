@@ -1,6 +1,7 @@
 #include "von.h"
 
 #include "oplog.h"
+#include "path_append.h"
 #include "trace.h"
 
 // Message boxes come with the windowing layer; without it the failure is
@@ -40,21 +41,12 @@ Fn bound(FARPROC proc) {
 
 void find_session_services() {
   HMODULE kernel = GetModuleHandleW(u"kernel32.dll");
-  if (kernel) {
-    pWTSGetActiveConsoleSessionId =
-        bound<PFN_WTSGetActiveConsoleSessionId>(GetProcAddress(kernel, "WTSGetActiveConsoleSessionId"));
-  }
+  pWTSGetActiveConsoleSessionId =
+      kernel ? bound<PFN_WTSGetActiveConsoleSessionId>(GetProcAddress(kernel, "WTSGetActiveConsoleSessionId")) : nullptr;
   HMODULE wts = GetModuleHandleW(u"WtsApi32.dll");
-  if (wts) pWTSQueryUserToken = bound<PFN_WTSQueryUserToken>(GetProcAddress(wts, "WTSQueryUserToken"));
+  pWTSQueryUserToken = wts ? bound<PFN_WTSQueryUserToken>(GetProcAddress(wts, "WTSQueryUserToken")) : nullptr;
 }
 #endif
-
-// Appends a text to a path buffer; false when it would not fit.
-bool append(WCHAR* path, LPCWSTR tail) {
-  if (lstrlenW(path) + lstrlenW(tail) >= MAX_PATH) return false;
-  lstrcatW(path, tail);
-  return true;
-}
 
 void report_directory_failure(LPCWSTR path, DWORD error) {
   log_line_d(K72_STARTUP_LOG, K72_LOG_TAG, u"CreateDirectory failed. GLE=", static_cast<int>(error));
@@ -71,9 +63,9 @@ void make_log_directory() {
   WCHAR vorn[MAX_PATH] = {};
   if (SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, vorn) != S_OK) vorn[0] = 0;
   WCHAR k72[MAX_PATH];
-  if (!append(vorn, u"\\Vorn")) return;
+  if (!path_append(vorn, u"\\Vorn")) return;
   lstrcpyW(k72, vorn);
-  if (!append(k72, u"\\K-72\\")) return;
+  if (!path_append(k72, u"\\K-72\\")) return;
   lstrcpyW(logdir, k72);
   k72[lstrlenW(k72) - 1] = 0;
 
@@ -94,9 +86,9 @@ void make_color_directories() {
   WCHAR programFiles[MAX_PATH] = {};
   if (SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, 0, programFiles) != S_OK) programFiles[0] = 0;
   lstrcpynW(colorDirK72B, programFiles, MAX_PATH);
-  if (!append(colorDirK72B, u"\\Vorn\\K-72B Color Package\\")) colorDirK72B[0] = 0;
+  if (!path_append(colorDirK72B, u"\\Vorn\\K-72B Color Package\\")) colorDirK72B[0] = 0;
   lstrcpynW(colorDirK72C, programFiles, MAX_PATH);
-  if (!append(colorDirK72C, u"\\Vorn\\K-72C Color Package\\")) colorDirK72C[0] = 0;
+  if (!path_append(colorDirK72C, u"\\Vorn\\K-72C Color Package\\")) colorDirK72C[0] = 0;
 }
 
 }  // namespace
