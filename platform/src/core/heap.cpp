@@ -114,16 +114,11 @@ BOOL WINAPI LocalUnlock(HLOCAL h) {
   return FALSE;
 }
 
+// The global heap is the same allocator; the flag values agree.
 HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T n) { return allocate(n, flags & GMEM_ZEROINIT); }
-HGLOBAL WINAPI GlobalReAlloc(HGLOBAL h, SIZE_T n, UINT flags) {
-  if (!h) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  return reallocate(h, n, flags & GMEM_ZEROINIT);
-}
-HGLOBAL WINAPI GlobalFree(HGLOBAL h) { return (!h || release(h)) ? nullptr : h; }
-SIZE_T WINAPI GlobalSize(HGLOBAL h) { return size_of(h); }
+HGLOBAL WINAPI GlobalReAlloc(HGLOBAL h, SIZE_T n, UINT flags) { return LocalReAlloc(h, n, flags); }
+HGLOBAL WINAPI GlobalFree(HGLOBAL h) { return LocalFree(h); }
+SIZE_T WINAPI GlobalSize(HGLOBAL h) { return LocalSize(h); }
 LPVOID WINAPI GlobalLock(HGLOBAL h) {
   if (!is_live(h)) {
     SetLastError(ERROR_INVALID_HANDLE);

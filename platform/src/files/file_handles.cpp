@@ -329,30 +329,31 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATT
   return CreateFileW(to_utf16(name).c_str(), access, share, sa, disposition, flags, tmpl);
 }
 
-BOOL WINAPI ReadFile(HANDLE h, LPVOID buffer, DWORD size, LPDWORD done, LPOVERLAPPED ov) {
+}  // extern "C"
+
+namespace {
+// The object behind an I/O call's handle, after the checks both directions share.
+std::shared_ptr<KernelObject> io_object(HANDLE h, const void* buffer, DWORD size, LPDWORD done) {
+  if (done) *done = 0;
   auto obj = find_handle(h);
-  if (!obj) {
-    if (done) *done = 0;
-    return FALSE;
-  }
-  if (!buffer && size) {
+  if (obj && !buffer && size) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return nullptr;
   }
-  return obj->read(buffer, size, done, ov);
+  return obj;
+}
+}  // namespace
+
+extern "C" {
+
+BOOL WINAPI ReadFile(HANDLE h, LPVOID buffer, DWORD size, LPDWORD done, LPOVERLAPPED ov) {
+  auto obj = io_object(h, buffer, size, done);
+  return obj ? obj->read(buffer, size, done, ov) : FALSE;
 }
 
 BOOL WINAPI WriteFile(HANDLE h, LPCVOID buffer, DWORD size, LPDWORD done, LPOVERLAPPED ov) {
-  auto obj = find_handle(h);
-  if (!obj) {
-    if (done) *done = 0;
-    return FALSE;
-  }
-  if (!buffer && size) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  return obj->write(buffer, size, done, ov);
+  auto obj = io_object(h, buffer, size, done);
+  return obj ? obj->write(buffer, size, done, ov) : FALSE;
 }
 
 BOOL WINAPI FlushFileBuffers(HANDLE h) {
