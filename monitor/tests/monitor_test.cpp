@@ -15,10 +15,14 @@ namespace {
 
 // A private platform root and a fast platform clock, set before any
 // platform call.
+char root_dir[] = "/tmp/k72-monitor-test-XXXXXX";
 const bool environment_ready = [] {
-  char dir[] = "/tmp/k72-monitor-test-XXXXXX";
-  if (mkdtemp(dir) == nullptr) std::abort();
-  setenv("K72_ROOT", dir, 1);
+  if (mkdtemp(root_dir) == nullptr) std::abort();
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(root_dir, ec);
+  });
+  setenv("K72_ROOT", root_dir, 1);
   setenv("K72_TIME_SCALE", "0.01", 1);
   DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
   return true;
