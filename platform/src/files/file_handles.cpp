@@ -356,6 +356,18 @@ BOOL WINAPI WriteFile(HANDLE h, LPCVOID buffer, DWORD size, LPDWORD done, LPOVER
   return obj ? obj->write(buffer, size, done, ov) : FALSE;
 }
 
+BOOL WINAPI GetOverlappedResult(HANDLE h, LPOVERLAPPED ov, LPDWORD done, BOOL) {
+  if (!find_handle(h)) return FALSE;
+  if (!ov) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (done) *done = static_cast<DWORD>(ov->InternalHigh);
+  return TRUE;
+}
+
+BOOL WINAPI CancelIo(HANDLE h) { return find_handle(h) ? TRUE : FALSE; }
+
 BOOL WINAPI FlushFileBuffers(HANDLE h) {
   auto obj = find_handle(h);
   return obj ? obj->flush() : FALSE;

@@ -2,6 +2,7 @@
 // attributes, temporary file names.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -262,6 +263,43 @@ BOOL WINAPI SetFileAttributesW(LPCWSTR name, DWORD attributes) {
     set_error_for(*host, errno);
     return FALSE;
   }
+  return TRUE;
+}
+
+BOOL WINAPI GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info) {
+  if (level != GetFileExInfoStandard || !info) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto host = map_path(name);
+  if (!host) return FALSE;
+  struct stat st{};
+  if (::stat(host->c_str(), &st) != 0) {
+    set_error_for(*host, errno);
+    return FALSE;
+  }
+  auto* out = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(info);
+  out->dwFileAttributes = attributes_of(st);
+  out->ftCreationTime = filetime_of(st.st_mtim);
+  out->ftLastAccessTime = filetime_of(st.st_atim);
+  out->ftLastWriteTime = filetime_of(st.st_mtim);
+  uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+  out->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  out->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFF);
+  return TRUE;
+}
+
+BOOL WINAPI GetDiskFreeSpaceExW(LPCWSTR dir, PULARGE_INTEGER available, PULARGE_INTEGER total, PULARGE_INTEGER free) {
+  auto host = map_path(dir ? dir : u"C:\\");
+  if (!host) return FALSE;
+  struct statvfs vfs{};
+  if (::statvfs(host->c_str(), &vfs) != 0) {
+    set_error_for(*host, errno);
+    return FALSE;
+  }
+  if (available) available->QuadPart = static_cast<ULONGLONG>(vfs.f_bavail) * vfs.f_frsize;
+  if (total) total->QuadPart = static_cast<ULONGLONG>(vfs.f_blocks) * vfs.f_frsize;
+  if (free) free->QuadPart = static_cast<ULONGLONG>(vfs.f_bfree) * vfs.f_frsize;
   return TRUE;
 }
 
