@@ -36,10 +36,11 @@ void free_buffers(State& s) {
   free(s.smooth_a);
   free(s.smooth_b);
   free(s.work);
-  free(s.pow_cache);
+  free(s.pow_keys);
   s.tables = s.ring = s.smooth_a = s.smooth_b = nullptr;
   s.work = nullptr;
-  s.pow_cache = nullptr;
+  s.pow_keys = nullptr;
+  s.pow_values = nullptr;
 }
 
 // Everything of the conversion data goes; logging, gamma and the next
@@ -119,8 +120,9 @@ bool alloc_work(State& s) {
   s.smooth_a = static_cast<uint8_t*>(malloc(n));
   s.smooth_b = static_cast<uint8_t*>(malloc(n));
   s.work = static_cast<uint32_t*>(calloc(6 * static_cast<size_t>(s.work_cols), sizeof(uint32_t)));
-  s.pow_cache = static_cast<State::PowEntry*>(calloc(State::kPowCacheSize, sizeof(State::PowEntry)));
-  return s.ring && s.smooth_a && s.smooth_b && s.work && s.pow_cache;
+  s.pow_keys = static_cast<uint32_t*>(calloc(State::kPowCacheSize, sizeof(uint32_t) + sizeof(double)));
+  if (s.pow_keys) s.pow_values = reinterpret_cast<double*>(s.pow_keys + State::kPowCacheSize);
+  return s.ring && s.smooth_a && s.smooth_b && s.work && s.pow_keys;
 }
 
 int read_file(State& s, FILE* f, int64_t file_size) {

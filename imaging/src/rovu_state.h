@@ -83,13 +83,11 @@ struct State {
   int32_t work_cols;   // entries per work array
   uint32_t* work;      // 2 banks x 3 arrays x work_cols
   // Method 2 raises a remaining fraction n / T to a power per pixel; the
-  // results are remembered by (T, n) so that repeats cost a lookup.
-  struct PowEntry {
-    uint32_t key;  // T << 16 | n, 0 for empty
-    double value;
-  };
-  static constexpr int kPowCacheSize = 4096;
-  PowEntry* pow_cache;
+  // results are remembered by (T, n) so that repeats cost a lookup
+  // (768 KiB, allocated with the other work buffers).
+  static constexpr int kPowCacheSize = 65536;
+  uint32_t* pow_keys;   // T << 16 | n, 0 for empty
+  double* pow_values;   // kPowCacheSize each, one allocation
 };
 
 State& state();

@@ -150,72 +150,271 @@ void thermal_method1(State& s, int p, uint8_t* plane) {
 
 // Method 2: two banks of per-column state (history o, temperature t, last
 // level m); each row reads the previous row's bank and writes its own.
+namespace {
+
+struct Method2Row {
+  const uint8_t* arow;
+  const uint8_t* brow;
+  uint8_t* row;
+  const uint32_t *K0p, *K1p, *K2p;
+  uint32_t *K0, *K1, *K2;
+  const int16_t* T3;
+  const int32_t* t3;   // T3 widened
+  const int32_t* t2;   // T2 widened
+  const int32_t* t1s;  // T1 >> 4
+  uint32_t* pow_keys;
+  double* pow_values;
+  double Kc, U, E, Fx, G, H, out_scale;
+  int d;
+  int X;
+};
+
+// Slot of (T, n): a scattered start per scale, then n in order, so that the
+// slowly growing n of neighbouring pixels share cache lines.
+constexpr uint32_t kPowHash = 2654435761u;
+inline uint32_t pow_slot(uint32_t T, uint32_t n) {
+  return (((T * kPowHash) >> 16) + n) & (State::kPowCacheSize - 1);
+}
+
+// (1 - n / T) ^ Fx, remembered by (T, n). With a zero scale n is 0, so the
+// remaining fraction is whole.
+inline double remaining_pow(const Method2Row& w, int T, int n) {
+  if (T == 0) return 1.0;
+  const uint32_t key = static_cast<uint32_t>(static_cast<uint16_t>(T)) << 16 | static_cast<uint32_t>(n);
+  const uint32_t slot = pow_slot(static_cast<uint32_t>(static_cast<uint16_t>(T)), static_cast<uint32_t>(n));
+  if (w.pow_keys[slot] != key) {
+    w.pow_keys[slot] = key;
+    w.pow_values[slot] = std::pow(1.0 - static_cast<double>(n) / T, w.Fx);
+  }
+  return w.pow_values[slot];
+}
+
+void method2_pixels(const Method2Row& w, int x, int end) {
+  const int16_t* T3 = w.T3;
+  const double U = w.U, H = w.H, G = w.G;
+  for (; x < end; ++x) {
+    const int v = w.brow[x], a_in = w.arow[x], z = w.row[x];
+    int32_t o = static_cast<int32_t>(w.K0p[x]);
+    int t = static_cast<int>(w.K1p[x]);
+    const int m = static_cast<int>(w.K2p[x]);
+    if (std::abs(t - v) >= U) {
+      int tn = t + 7 * v;
+      tn = tn >= 2048 ? 255 : tn / 8;
+      // A zero scale at the old temperature leaves no history to carry.
+      o = T3[t] == 0 ? 0 : trunc_i32(static_cast<double>(T3[tn]) * o * (v < tn ? H : G) / T3[t]);
+      t = tn;
+    }
+    int32_t ol = o, orr = o;
+    if (x > 0 && std::abs(v - static_cast<int>(w.K1p[x - 1])) < U)
+      ol = static_cast<int32_t>((static_cast<int64_t>(static_cast<int32_t>(w.K0p[x - 1])) + o) / 2);
+    if (x < w.X - 1 && std::abs(v - static_cast<int>(w.K1p[x + 1])) < U)
+      orr = static_cast<int32_t>((static_cast<int64_t>(static_cast<int32_t>(w.K0p[x + 1])) + o) / 2);
+    int n = static_cast<int16_t>((static_cast<int64_t>(ol) + orr) / 2);
+    const int top = T3[t] - 1;
+    if (top < 0 || n < 0)
+      n = 0;
+    else if (n > top)
+      n = top;
+    w.K0[x] = static_cast<uint32_t>(n + 1);
+    w.K1[x] = static_cast<uint32_t>(t);
+    const double P = remaining_pow(w, T3[t], n);
+    const double factor = (1.0 - w.E) + (w.E + w.Kc) * (1.0 - P);
+    int i = trunc_i32(factor * (m + 7 * a_in) * 0.125);
+    if (i > 255 || i < 0) i = 255;
+    w.K2[x] = static_cast<uint32_t>(i);
+    const int a = (w.t2[i] * z) >> 12;
+    const int b = w.t1s[i];
+    w.row[x] = static_cast<uint8_t>(trunc_i32(w.out_scale * (a > b ? a : b) * kOneOver255));
+  }
+}
+
+#if K72_HAVE_AVX2
+#define K72_AVX2 __attribute__((target("avx2")))
+K72_AVX2 inline __m256i load_u8x8(const uint8_t* p) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+K72_AVX2 inline __m256i load_i32x8(const uint32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+K72_AVX2 inline __m256i gather8(const int32_t* table, __m256i idx) {
+  return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), table, idx, _mm256_set1_epi32(-1), 4);
+}
+K72_AVX2 inline __m256d lo_pd(__m256i v) { return _mm256_cvtepi32_pd(_mm256_castsi256_si128(v)); }
+K72_AVX2 inline __m256d hi_pd(__m256i v) { return _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1)); }
+// Toward zero, out of range as INT32_MIN, like trunc_i32.
+K72_AVX2 inline __m256i trunc8(__m256d lo, __m256d hi) {
+  return _mm256_set_m128i(_mm256_cvttpd_epi32(hi), _mm256_cvttpd_epi32(lo));
+}
+K72_AVX2 inline __m256d lo_mask(__m256i m) { return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(m))); }
+K72_AVX2 inline __m256d hi_mask(__m256i m) {
+  return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(m, 1)));
+}
+K72_AVX2 inline __m256i abs_diff2(__m256i a, __m256i b) {  // 2 |a - b|
+  return _mm256_slli_epi32(_mm256_abs_epi32(_mm256_sub_epi32(a, b)), 1);
+}
+
+// Columns 1 .. X-2 eight at a time (both neighbours exist). Integer tests
+// use 2|a - b| against d, which equals |a - b| against d / 2; halves of sums
+// are taken in double, where they are exact, and truncated.
+K72_AVX2 int method2_inner_avx2(const Method2Row& w) {
+  const __m256i d_minus_1 = _mm256_set1_epi32(w.d - 1), d = _mm256_set1_epi32(w.d);
+  const __m256i zero_i = _mm256_setzero_si256(), one_i = _mm256_set1_epi32(1);
+  const __m256i k255 = _mm256_set1_epi32(255), k2047 = _mm256_set1_epi32(2047);
+  const __m256i hash = _mm256_set1_epi32(static_cast<int32_t>(kPowHash));
+  const __m256i slot_mask = _mm256_set1_epi32(State::kPowCacheSize - 1), low16 = _mm256_set1_epi32(0xffff);
+  const __m256d G = _mm256_set1_pd(w.G), H = _mm256_set1_pd(w.H), half = _mm256_set1_pd(0.5);
+  const __m256d one_minus_e = _mm256_set1_pd(1.0 - w.E), e_plus_kc = _mm256_set1_pd(w.E + w.Kc);
+  const __m256d one = _mm256_set1_pd(1.0), eighth = _mm256_set1_pd(0.125);
+  const __m256d out_scale = _mm256_set1_pd(w.out_scale), c255 = _mm256_set1_pd(kOneOver255);
+  const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                             0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  // Locals, so that the stores below cannot be taken to change them.
+  const uint8_t *const arow = w.arow, *const brow = w.brow;
+  uint8_t* const row = w.row;
+  const uint32_t *const K0p = w.K0p, *const K1p = w.K1p, *const K2p = w.K2p;
+  uint32_t *const K0 = w.K0, *const K1 = w.K1, *const K2 = w.K2;
+  const int32_t *const t3 = w.t3, *const t2 = w.t2, *const t1s = w.t1s;
+  const int32_t* const pow_keys = reinterpret_cast<const int32_t*>(w.pow_keys);
+  const double* const pow_values = w.pow_values;
+  const int end = w.X - 1;
+  int x = 1;
+  for (; x + 8 <= end; x += 8) {
+    const __m256i v = load_u8x8(brow + x), a_in = load_u8x8(arow + x), z = load_u8x8(row + x);
+    __m256i o = load_i32x8(K0p + x), t = load_i32x8(K1p + x);
+    const __m256i m = load_i32x8(K2p + x);
+
+    // Temperature change and rescaled history.
+    const __m256i moved = _mm256_cmpgt_epi32(abs_diff2(t, v), d_minus_1);
+    __m256i tn = _mm256_add_epi32(t, _mm256_sub_epi32(_mm256_slli_epi32(v, 3), v));
+    tn = _mm256_blendv_epi8(_mm256_srli_epi32(tn, 3), k255, _mm256_cmpgt_epi32(tn, k2047));
+    const __m256i t3_old = gather8(t3, t), t3_new = gather8(t3, tn);
+    const __m256i hotter = _mm256_cmpgt_epi32(tn, v);
+    const __m256d hg_lo = _mm256_blendv_pd(G, H, lo_mask(hotter)), hg_hi = _mm256_blendv_pd(G, H, hi_mask(hotter));
+    const __m256d s_lo = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(lo_pd(t3_new), lo_pd(o)), hg_lo), lo_pd(t3_old));
+    const __m256d s_hi = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(hi_pd(t3_new), hi_pd(o)), hg_hi), hi_pd(t3_old));
+    const __m256i o_new = _mm256_andnot_si256(_mm256_cmpeq_epi32(t3_old, zero_i), trunc8(s_lo, s_hi));
+    o = _mm256_blendv_epi8(o, o_new, moved);
+    t = _mm256_blendv_epi8(t, tn, moved);
+
+    // Averages with the neighbours of the previous row.
+    const __m256d o_lo = lo_pd(o), o_hi = hi_pd(o);
+    const __m256i near_l = _mm256_cmpgt_epi32(d, abs_diff2(v, load_i32x8(K1p + x - 1)));
+    const __m256i near_r = _mm256_cmpgt_epi32(d, abs_diff2(v, load_i32x8(K1p + x + 1)));
+    const __m256i left = load_i32x8(K0p + x - 1), right = load_i32x8(K0p + x + 1);
+    const __m256i avg_l = trunc8(_mm256_mul_pd(_mm256_add_pd(lo_pd(left), o_lo), half),
+                                 _mm256_mul_pd(_mm256_add_pd(hi_pd(left), o_hi), half));
+    const __m256i avg_r = trunc8(_mm256_mul_pd(_mm256_add_pd(lo_pd(right), o_lo), half),
+                                 _mm256_mul_pd(_mm256_add_pd(hi_pd(right), o_hi), half));
+    const __m256i ol = _mm256_blendv_epi8(o, avg_l, near_l), orr = _mm256_blendv_epi8(o, avg_r, near_r);
+    __m256i n = trunc8(_mm256_mul_pd(_mm256_add_pd(lo_pd(ol), lo_pd(orr)), half),
+                       _mm256_mul_pd(_mm256_add_pd(hi_pd(ol), hi_pd(orr)), half));
+    n = _mm256_srai_epi32(_mm256_slli_epi32(n, 16), 16);
+    const __m256i t3_now = gather8(t3, t);
+    n = _mm256_max_epi32(_mm256_min_epi32(_mm256_max_epi32(n, zero_i), _mm256_sub_epi32(t3_now, one_i)), zero_i);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(K0 + x), _mm256_add_epi32(n, one_i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(K1 + x), t);
+
+    // Remaining fraction from the remembered powers; when a lane misses,
+    // all eight are looked up one by one.
+    const __m256i t16 = _mm256_and_si256(t3_now, low16);
+    const __m256i key = _mm256_or_si256(_mm256_slli_epi32(t3_now, 16), n);
+    const __m256i slot =
+        _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(t16, hash), 16), n), slot_mask);
+    const __m256i zero_scale = _mm256_cmpeq_epi32(t3_now, zero_i);
+    const __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi32(gather8(pow_keys, slot), key), zero_scale);
+    __m256d p_lo, p_hi;
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(hit)) == 0xFF) {
+      const __m256i take = _mm256_andnot_si256(zero_scale, _mm256_set1_epi32(-1));
+      p_lo = _mm256_mask_i32gather_pd(one, pow_values, _mm256_castsi256_si128(slot), lo_mask(take), 8);
+      p_hi = _mm256_mask_i32gather_pd(one, pow_values, _mm256_extracti128_si256(slot, 1), hi_mask(take), 8);
+    } else {
+      alignas(32) int32_t nn[8], tt[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(nn), n);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(tt), t3_now);
+      p_lo = _mm256_setr_pd(remaining_pow(w, tt[0], nn[0]), remaining_pow(w, tt[1], nn[1]),
+                            remaining_pow(w, tt[2], nn[2]), remaining_pow(w, tt[3], nn[3]));
+      p_hi = _mm256_setr_pd(remaining_pow(w, tt[4], nn[4]), remaining_pow(w, tt[5], nn[5]),
+                            remaining_pow(w, tt[6], nn[6]), remaining_pow(w, tt[7], nn[7]));
+    }
+    const __m256d f_lo = _mm256_add_pd(one_minus_e, _mm256_mul_pd(e_plus_kc, _mm256_sub_pd(one, p_lo)));
+    const __m256d f_hi = _mm256_add_pd(one_minus_e, _mm256_mul_pd(e_plus_kc, _mm256_sub_pd(one, p_hi)));
+    const __m256i level = _mm256_add_epi32(m, _mm256_sub_epi32(_mm256_slli_epi32(a_in, 3), a_in));
+    __m256i i = trunc8(_mm256_mul_pd(_mm256_mul_pd(f_lo, lo_pd(level)), eighth),
+                       _mm256_mul_pd(_mm256_mul_pd(f_hi, hi_pd(level)), eighth));
+    i = _mm256_blendv_epi8(i, k255, _mm256_or_si256(_mm256_cmpgt_epi32(i, k255), _mm256_cmpgt_epi32(zero_i, i)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(K2 + x), i);
+
+    // Output level.
+    const __m256i a = _mm256_srai_epi32(_mm256_mullo_epi32(gather8(t2, i), z), 12);
+    const __m256i mx = _mm256_max_epi32(a, gather8(t1s, i));
+    const __m256i out = trunc8(_mm256_mul_pd(_mm256_mul_pd(out_scale, lo_pd(mx)), c255),
+                               _mm256_mul_pd(_mm256_mul_pd(out_scale, hi_pd(mx)), c255));
+    const __m256i packed = _mm256_shuffle_epi8(out, low_bytes);
+    const uint32_t b_lo = static_cast<uint32_t>(_mm256_cvtsi256_si32(packed));
+    const uint32_t b_hi = static_cast<uint32_t>(_mm256_extract_epi32(packed, 4));
+    const uint64_t bytes = b_lo | static_cast<uint64_t>(b_hi) << 32;
+    memcpy(row + x, &bytes, 8);
+  }
+  return x;
+}
+#endif
+
+}  // namespace
+
 void thermal_method2(State& s, int p, uint8_t* plane) {
   const PlaneParams& pp = s.params.plane[p];
   const RovuParams& pr = s.params;
   const int X = s.x, Y = s.y;
   const size_t cols = static_cast<size_t>(s.work_cols);
   memset(s.work, 0, 6 * cols * sizeof(uint32_t));
-  const double Kc = pp.c / 4096.0, U = pp.d * 0.5;
-  const double E = pr.e / 4096.0, Fx = pr.f / 4096.0, G = pr.g / 4096.0, H = pr.h / 4096.0;
-  const double out_scale = (1.0 - s.head_coef) * 255.0;
-  const int16_t* T3 = pp.t3;
-  State::PowEntry* cache = s.pow_cache;
-  memset(cache, 0, State::kPowCacheSize * sizeof(State::PowEntry));
+  memset(s.pow_keys, 0, State::kPowCacheSize * sizeof(uint32_t));
+  int32_t t3[256], t2[256], t1s[256];
+  for (int i = 0; i < 256; ++i) {
+    t3[i] = pp.t3[i];
+    t2[i] = pp.t2[i];
+    t1s[i] = pp.t1[i] >> 4;
+  }
+  Method2Row w;
+  w.T3 = pp.t3;
+  w.t3 = t3;
+  w.t2 = t2;
+  w.t1s = t1s;
+  w.pow_keys = s.pow_keys;
+  w.pow_values = s.pow_values;
+  w.Kc = pp.c / 4096.0;
+  w.U = pp.d * 0.5;
+  w.d = pp.d;
+  w.E = pr.e / 4096.0;
+  w.Fx = pr.f / 4096.0;
+  w.G = pr.g / 4096.0;
+  w.H = pr.h / 4096.0;
+  w.out_scale = (1.0 - s.head_coef) * 255.0;
+  w.X = X;
+#if K72_HAVE_AVX2
+  const bool avx2 = cpu_has_avx2();
+#endif
 
   for (int y = 0; y < Y; ++y) {
     uint32_t* cur = s.work + static_cast<size_t>(y & 1) * 3 * cols;
     const uint32_t* prev = s.work + static_cast<size_t>((y + 1) & 1) * 3 * cols;
-    const uint32_t *K0p = prev, *K1p = prev + cols, *K2p = prev + 2 * cols;
-    uint32_t *K0 = cur, *K1 = cur + cols, *K2 = cur + 2 * cols;
-    uint8_t* row = plane + static_cast<size_t>(y) * X;
+    w.K0p = prev;
+    w.K1p = prev + cols;
+    w.K2p = prev + 2 * cols;
+    w.K0 = cur;
+    w.K1 = cur + cols;
+    w.K2 = cur + 2 * cols;
+    w.row = plane + static_cast<size_t>(y) * X;
     const size_t off = static_cast<size_t>(y) * X;
-    const uint8_t* arow = s.smooth_a + off;
-    const uint8_t* brow = s.smooth_b + off;
-    for (int x = 0; x < X; ++x) {
-      const int v = brow[x], w = arow[x], z = row[x];
-      int32_t o = static_cast<int32_t>(K0p[x]);
-      int t = static_cast<int>(K1p[x]);
-      const int m = static_cast<int>(K2p[x]);
-      if (std::abs(t - v) >= U) {
-        int tn = t + 7 * v;
-        tn = tn >= 2048 ? 255 : tn / 8;
-        // A zero scale at the old temperature leaves no history to carry.
-        o = T3[t] == 0 ? 0 : trunc_i32(static_cast<double>(T3[tn]) * o * (v < tn ? H : G) / T3[t]);
-        t = tn;
-      }
-      int32_t ol = o, orr = o;
-      if (x > 0 && std::abs(v - static_cast<int>(K1p[x - 1])) < U)
-        ol = static_cast<int32_t>((static_cast<int64_t>(static_cast<int32_t>(K0p[x - 1])) + o) / 2);
-      if (x < X - 1 && std::abs(v - static_cast<int>(K1p[x + 1])) < U)
-        orr = static_cast<int32_t>((static_cast<int64_t>(static_cast<int32_t>(K0p[x + 1])) + o) / 2);
-      int n = static_cast<int16_t>((static_cast<int64_t>(ol) + orr) / 2);
-      const int top = T3[t] - 1;
-      if (top < 0 || n < 0)
-        n = 0;
-      else if (n > top)
-        n = top;
-      K0[x] = static_cast<uint32_t>(n + 1);
-      K1[x] = static_cast<uint32_t>(t);
-      // With a zero scale n is 0, so the remaining fraction is whole.
-      double P = 1.0;
-      if (T3[t] != 0) {
-        const uint32_t key = static_cast<uint32_t>(static_cast<uint16_t>(T3[t])) << 16 | static_cast<uint32_t>(n);
-        State::PowEntry& e = cache[(key * 2654435761u) >> 20];
-        if (e.key != key) {
-          e.key = key;
-          e.value = std::pow(1.0 - static_cast<double>(n) / T3[t], Fx);
-        }
-        P = e.value;
-      }
-      const double factor = (1.0 - E) + (E + Kc) * (1.0 - P);
-      int i = trunc_i32(factor * (m + 7 * w) * 0.125);
-      if (i > 255 || i < 0) i = 255;
-      K2[x] = static_cast<uint32_t>(i);
-      const int a = (pp.t2[i] * z) >> 12;
-      const int b = pp.t1[i] >> 4;
-      row[x] = static_cast<uint8_t>(trunc_i32(out_scale * (a > b ? a : b) * kOneOver255));
+    w.arow = s.smooth_a + off;
+    w.brow = s.smooth_b + off;
+#if K72_HAVE_AVX2
+    if (avx2 && X > 2) {
+      method2_pixels(w, 0, 1);
+      method2_pixels(w, method2_inner_avx2(w), X);
+      continue;
     }
+#endif
+    method2_pixels(w, 0, X);
   }
 }
 
