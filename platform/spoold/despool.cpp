@@ -6,6 +6,7 @@
 
 #include "k72/clock.h"
 #include "k72/strings.h"
+#include "datatypes.h"
 #include "service.h"
 #include "win/winspool.h"
 
@@ -35,7 +36,9 @@ void Service::despool(std::u16string name) {
       for (uint32_t id : p.queue) {
         auto j = find_job(id);
         if (!j || j->direct || j->active || j->paused || j->blocked || j->awaiting_eject || j->deleting) continue;
-        if (j->spooling && (p.rec.attributes & PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST)) continue;
+        // Rendered data is processed once it is complete.
+        if (j->spooling && ((p.rec.attributes & PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST) || !is_raw_datatype(j->datatype)))
+          continue;
         job = j;
         break;
       }
@@ -49,14 +52,41 @@ void Service::despool(std::u16string name) {
   }
 }
 
+// Writes bytes of a job to its port (or output file), trying again while the
+// port refuses data. False when the job is cancelled, the service stops, or
+// an output file refuses data.
+bool Service::send(const std::shared_ptr<Job>& job, Channel* channel, const uint8_t* data, size_t size,
+                   std::unique_lock<std::mutex>& lock) {
+  size_t done = 0;
+  while (done < size) {
+    uint32_t n = 0;
+    bool wrote;
+    if (channel) {
+      wrote = channel->write(data + done, static_cast<uint32_t>(std::min<size_t>(size - done, UINT32_MAX)), &n);
+    } else {
+      ssize_t k = ::write(job->output_fd, data + done, size - done);
+      wrote = k > 0;
+      n = k > 0 ? static_cast<uint32_t>(k) : 0;
+    }
+    done += n;
+    lock.lock();
+    job->sent += n;
+    job->error = !wrote && n == 0;
+    if (job->error && channel)
+      changed_.wait_for(lock, k72::real_duration(kRetryMs), [&] { return stopping_ || job->deleting; });
+    bool stop = stopping_ || job->deleting || (job->error && !channel);
+    lock.unlock();
+    if (stop) return false;
+  }
+  return true;
+}
+
 bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr<Channel>& channel,
                           std::unique_lock<std::mutex>& lock) {
   job->active = true;
+  job->sent = 0;
   const std::u16string printer = job->printer, document = job->document, datatype = job->datatype;
   const uint32_t id = job->id;
-  auto wait_retry = [&] {
-    changed_.wait_for(lock, k72::real_duration(kRetryMs), [&] { return stopping_ || job->deleting; });
-  };
   auto give_up = [&] { return stopping_ || job->deleting; };
 
   lock.unlock();
@@ -74,7 +104,7 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
       }
       lock.lock();
       job->error = true;
-      wait_retry();
+      changed_.wait_for(lock, k72::real_duration(kRetryMs), give_up);
       bool stop = give_up();
       lock.unlock();
       if (stop) break;
@@ -87,10 +117,30 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
   job->printing = ok;
   lock.unlock();
 
+  bool complete = false;
+  if (ok && !is_raw_datatype(datatype)) {
+    // A registered processor turns the finished spool file into port data.
+    DespoolJob work;
+    work.id = id;
+    work.printer = printer;
+    work.document = document;
+    work.datatype = datatype;
+    work.spool_file = spool_file(id);
+    work.write = [&](const uint8_t* data, size_t size) { return send(job, channel.get(), data, size, lock); };
+    work.read = [&](uint8_t* data, uint32_t size, uint32_t* got) {
+      *got = 0;
+      return channel && channel->read(data, size, got);
+    };
+    work.cancelled = [&] {
+      std::lock_guard guard(*lock.mutex());
+      return give_up();
+    };
+    const DatatypeProcessor* processor = find_datatype(datatype);
+    complete = processor && (*processor)(work);
+  }
   std::vector<uint8_t> buf(kChunk);
   uint64_t offset = 0;
-  bool complete = false;
-  while (ok) {
+  while (ok && is_raw_datatype(datatype)) {
     lock.lock();
     changed_.wait(lock, [&] {
       return give_up() || job->restart || (!job->paused && (job->size > offset || !job->spooling));
@@ -119,34 +169,8 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
       lock.unlock();
       break;
     }
-    size_t done = 0;
-    while (done < static_cast<size_t>(got)) {
-      uint32_t n = 0;
-      bool wrote;
-      if (channel) {
-        wrote = channel->write(buf.data() + done, static_cast<uint32_t>(got - done), &n);
-      } else {
-        ssize_t k = ::write(job->output_fd, buf.data() + done, got - done);
-        wrote = k > 0;
-        n = k > 0 ? static_cast<uint32_t>(k) : 0;
-      }
-      done += n;
-      lock.lock();
-      job->sent = offset + done;
-      job->error = !wrote && n == 0;
-      if (job->error) wait_retry();
-      bool stop = give_up();
-      lock.unlock();
-      if (stop) break;
-      if (!channel && !wrote) break;  // an output file that refuses data: try again later
-    }
-    offset += done;
-    if (!channel && done < static_cast<size_t>(got)) {
-      lock.lock();
-      job->error = true;
-      lock.unlock();
-      break;
-    }
+    if (!send(job, channel.get(), buf.data(), static_cast<size_t>(got), lock)) break;
+    offset += static_cast<uint64_t>(got);
   }
   if (fd >= 0) ::close(fd);
   if (have_port) {
@@ -169,7 +193,8 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
       finish_job(job);
     }
   } else if (job->error && !stopping_) {
-    // Could not read its own data: the job cannot print.
+    // Its data or its output file failed: the job cannot print; it stays
+    // listed with the error until it is cancelled.
     job->blocked = true;
   }
   // Stopping: the job stays queued and prints from its start next time.

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "k72/strings.h"
+#include "datatypes.h"
 #include "service.h"
 #include "win/winspool.h"
 
@@ -54,8 +55,6 @@ std::string unescape(const std::string& s) {
   }
   return out;
 }
-
-bool is_raw(const std::u16string& datatype) { return k72::equal_nocase(datatype, u"RAW"); }
 
 }  // namespace
 
@@ -241,8 +240,8 @@ uint32_t Service::start_doc(Session& s, const std::u16string& doc, const std::op
   auto job = std::make_shared<Job>();
   job->datatype = datatype && !datatype->empty() ? *datatype : !s.datatype.empty() ? s.datatype : p->rec.datatype;
   if (job->datatype.empty()) job->datatype = u"RAW";
-  // Only raw data is despooled here; rendered data types plug in beside it.
-  if (!is_raw(job->datatype)) return ERROR_INVALID_DATATYPE;
+  // Raw data goes to the port as it is; other types need their processor.
+  if (!is_raw_datatype(job->datatype) && !find_datatype(job->datatype)) return ERROR_INVALID_DATATYPE;
   job->id = new_job_id();
   job->printer = p->rec.name;
   job->document = doc;

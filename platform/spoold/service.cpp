@@ -331,50 +331,37 @@ uint32_t Service::delete_printer(Session& s) {
   return ERROR_SUCCESS;
 }
 
+uint32_t Service::queue_name(Session& s, bool administer, std::u16string& name) {
+  std::lock_guard guard(lock_);
+  Printer* p;
+  if (uint32_t err = printer_of(s, p)) return err;
+  if (administer && !(s.granted & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
+  name = p->rec.name;
+  return ERROR_SUCCESS;
+}
+
 uint32_t Service::get_data(Session& s, const std::u16string& key, const std::u16string& value, DataValue& out) {
   std::u16string name;
-  {
-    std::lock_guard guard(lock_);
-    Printer* p;
-    if (uint32_t err = printer_of(s, p)) return err;
-    name = p->rec.name;
-  }
+  if (uint32_t err = queue_name(s, false, name)) return err;
   return spoold::get_data(name, key, value, out);
 }
 
 uint32_t Service::set_data(Session& s, const std::u16string& key, const DataValue& value) {
   std::u16string name;
-  {
-    std::lock_guard guard(lock_);
-    Printer* p;
-    if (uint32_t err = printer_of(s, p)) return err;
-    if (!(s.granted & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
-    name = p->rec.name;
-  }
+  if (uint32_t err = queue_name(s, true, name)) return err;
   return spoold::set_data(name, key, value);
 }
 
 uint32_t Service::enum_data(Session& s, const std::u16string& key, std::vector<DataValue>& out) {
   std::u16string name;
-  {
-    std::lock_guard guard(lock_);
-    Printer* p;
-    if (uint32_t err = printer_of(s, p)) return err;
-    name = p->rec.name;
-  }
+  if (uint32_t err = queue_name(s, false, name)) return err;
   uint32_t err = spoold::enum_data(name, key, out);
   return err == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : err;
 }
 
 uint32_t Service::delete_data(Session& s, const std::u16string& key, const std::u16string& value) {
   std::u16string name;
-  {
-    std::lock_guard guard(lock_);
-    Printer* p;
-    if (uint32_t err = printer_of(s, p)) return err;
-    if (!(s.granted & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
-    name = p->rec.name;
-  }
+  if (uint32_t err = queue_name(s, true, name)) return err;
   return spoold::delete_data(name, key, value);
 }
 
@@ -390,7 +377,7 @@ uint32_t Service::get_driver(Session& s, spool::DriverRec& out) {
     std::lock_guard guard(lock_);
     Printer* p;
     if (uint32_t err = printer_of(s, p)) return err;
-    driver = p->rec.driver;
+    driver = p->rec.driver;  // read under the lock: SetPrinter may change it
   }
   std::vector<spool::DriverRec> drivers;
   if (uint32_t err = load_drivers(drivers)) return err;

@@ -134,9 +134,14 @@ class Service {
   std::shared_ptr<Channel> channel_for(const spool::PrinterRec& rec);  // lock held
   JobRec job_record(const Job& job, uint32_t position) const;  // lock held
   uint32_t printer_of(Session& s, Printer*& out);      // lock held
+  // The queue of a printer handle, checking administer rights when asked.
+  uint32_t queue_name(Session& s, bool administer, std::u16string& name);
   void start_despooler(Printer& p);                    // lock held
   void despool(std::u16string printer);
-  bool despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr<Channel>& channel, std::unique_lock<std::mutex>& lock);
+  bool despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr<Channel>& channel,
+                   std::unique_lock<std::mutex>& lock);
+  bool send(const std::shared_ptr<Job>& job, Channel* channel, const uint8_t* data, size_t size,
+            std::unique_lock<std::mutex>& lock);
   void finish_job(const std::shared_ptr<Job>& job);    // lock held: removes it
   void complete_sent_job(const std::shared_ptr<Job>& job);  // lock held
   uint32_t new_job_id();                               // lock held

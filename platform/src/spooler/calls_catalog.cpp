@@ -31,7 +31,6 @@ bool known_environment(const WCHAR* env) {
 
 BOOL pack_forms(DWORD level, const std::vector<FormRec>& list, LPBYTE buf, DWORD cb, LPDWORD needed,
                 LPDWORD returned) {
-  if (returned) *returned = 0;
   if (level != 1) {
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
@@ -42,14 +41,12 @@ BOOL pack_forms(DWORD level, const std::vector<FormRec>& list, LPBYTE buf, DWORD
     r.pName = p.str(f.name);
     r.Size = {f.cx, f.cy};
     r.ImageableArea = {f.left, f.top, f.right, f.bottom};
-  });
-  if (ok && returned) *returned = static_cast<DWORD>(list.size());
+  }, returned);
   return ok;
 }
 
 BOOL pack_drivers(DWORD level, const std::vector<DriverRec>& list, LPBYTE buf, DWORD cb, LPDWORD needed,
                   LPDWORD returned) {
-  if (returned) *returned = 0;
   BOOL ok = FALSE;
   auto fill2 = [&](Packer& p, const DriverRec& d, auto& r) {
     r.cVersion = d.version;
@@ -62,11 +59,11 @@ BOOL pack_drivers(DWORD level, const std::vector<DriverRec>& list, LPBYTE buf, D
   switch (level) {
     case 1:
       ok = pack_records<DRIVER_INFO_1W>(buf, cb, needed, list.size(),
-                                        [&](Packer& p, size_t i, auto& r) { r.pName = p.str(list[i].name); });
+                                        [&](Packer& p, size_t i, auto& r) { r.pName = p.str(list[i].name); }, returned);
       break;
     case 2:
       ok = pack_records<DRIVER_INFO_2W>(buf, cb, needed, list.size(),
-                                        [&](Packer& p, size_t i, auto& r) { fill2(p, list[i], r); });
+                                        [&](Packer& p, size_t i, auto& r) { fill2(p, list[i], r); }, returned);
       break;
     case 3:
       ok = pack_records<DRIVER_INFO_3W>(buf, cb, needed, list.size(), [&](Packer& p, size_t i, auto& r) {
@@ -75,13 +72,12 @@ BOOL pack_drivers(DWORD level, const std::vector<DriverRec>& list, LPBYTE buf, D
         r.pDependentFiles = p.multi(list[i].dependent_files);
         r.pMonitorName = p.str(list[i].monitor);
         r.pDefaultDataType = p.str(list[i].default_datatype);
-      });
+      }, returned);
       break;
     default:
       SetLastError(ERROR_INVALID_LEVEL);
       return FALSE;
   }
-  if (ok && returned) *returned = static_cast<DWORD>(list.size());
   return ok;
 }
 

@@ -35,7 +35,6 @@ SYSTEMTIME utc_time(uint64_t ms) {
 
 BOOL pack_jobs(DWORD level, const std::vector<JobRec>& list, LPBYTE buf, DWORD cb, LPDWORD needed,
                LPDWORD returned) {
-  if (returned) *returned = 0;
   if (level != 1) {
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
@@ -55,8 +54,7 @@ BOOL pack_jobs(DWORD level, const std::vector<JobRec>& list, LPBYTE buf, DWORD c
     r.TotalPages = j.total_pages;
     r.PagesPrinted = j.pages_printed;
     r.Submitted = utc_time(j.submitted_ms);
-  });
-  if (ok && returned) *returned = static_cast<DWORD>(list.size());
+  }, returned);
   return ok;
 }
 

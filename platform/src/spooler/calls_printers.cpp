@@ -17,7 +17,6 @@ std::u16string wide(const WCHAR* s) { return s ? std::u16string(s) : std::u16str
 
 BOOL pack_printers(DWORD level, const std::vector<PrinterRec>& list, LPBYTE buf, DWORD cb, LPDWORD needed,
                    LPDWORD returned) {
-  if (returned) *returned = 0;
   BOOL ok = FALSE;
   switch (level) {
     case 1:
@@ -27,7 +26,7 @@ BOOL pack_printers(DWORD level, const std::vector<PrinterRec>& list, LPBYTE buf,
         r.pDescription = p.str(rec.name + u"," + rec.driver + u"," + rec.location);
         r.pName = p.str(rec.name);
         r.pComment = p.str(rec.comment);
-      });
+      }, returned);
       break;
     case 2:
       ok = pack_records<PRINTER_INFO_2W>(buf, cb, needed, list.size(), [&](Packer& p, size_t i, auto& r) {
@@ -53,14 +52,14 @@ BOOL pack_printers(DWORD level, const std::vector<PrinterRec>& list, LPBYTE buf,
         r.Status = rec.status;
         r.cJobs = rec.jobs;
         r.AveragePPM = rec.average_ppm;
-      });
+      }, returned);
       break;
     case 4:
       ok = pack_records<PRINTER_INFO_4W>(buf, cb, needed, list.size(), [&](Packer& p, size_t i, auto& r) {
         r.pPrinterName = p.str(list[i].name);
         r.pServerName = nullptr;
         r.Attributes = list[i].attributes;
-      });
+      }, returned);
       break;
     case 5:
       ok = pack_records<PRINTER_INFO_5W>(buf, cb, needed, list.size(), [&](Packer& p, size_t i, auto& r) {
@@ -69,13 +68,12 @@ BOOL pack_printers(DWORD level, const std::vector<PrinterRec>& list, LPBYTE buf,
         r.Attributes = list[i].attributes;
         r.DeviceNotSelectedTimeout = 15000;
         r.TransmissionRetryTimeout = 45000;
-      });
+      }, returned);
       break;
     default:
       SetLastError(ERROR_INVALID_LEVEL);
       return FALSE;
   }
-  if (ok && returned) *returned = static_cast<DWORD>(list.size());
   return ok;
 }
 

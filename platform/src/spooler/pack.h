@@ -58,9 +58,11 @@ class Packer {
 
 // Packs n records of type Rec with fill(packer, index, record&) into the
 // caller's buffer. Returns FALSE with ERROR_INSUFFICIENT_BUFFER (and the
-// needed size in *needed) when it does not fit.
+// needed size in *needed) when it does not fit. *returned (optional) gets
+// the count on success, 0 otherwise.
 template <class Rec, class Fill>
-BOOL pack_records(LPBYTE buf, DWORD cb, LPDWORD needed, size_t n, Fill fill) {
+BOOL pack_records(LPBYTE buf, DWORD cb, LPDWORD needed, size_t n, Fill fill, LPDWORD returned = nullptr) {
+  if (returned) *returned = 0;
   Packer measure(nullptr, n * sizeof(Rec));
   for (size_t i = 0; i < n; ++i) {
     Rec scratch{};
@@ -78,6 +80,7 @@ BOOL pack_records(LPBYTE buf, DWORD cb, LPDWORD needed, size_t n, Fill fill) {
     fill(packer, i, rec);
     std::memcpy(buf + i * sizeof(Rec), &rec, sizeof(Rec));
   }
+  if (returned) *returned = static_cast<DWORD>(n);
   return TRUE;
 }
 

@@ -1,0 +1,34 @@
+// Data types a job may carry besides RAW. A processor registered for a data
+// type despools such a job once it is completely spooled: it reads the spool
+// file and writes what the printer is to get through the job's document on
+// the port (reads of the printer's replies pass the same way).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace k72::spoold {
+
+struct DespoolJob {
+  uint32_t id = 0;
+  std::u16string printer, document, datatype;
+  std::filesystem::path spool_file;
+  // To the port (or the job's output file), trying again while the port
+  // refuses data; false once the job is cancelled or the service stops.
+  std::function<bool(const uint8_t* data, size_t size)> write;
+  // What the printer sent back; 0 bytes after the port's bounded wait.
+  std::function<bool(uint8_t* data, uint32_t size, uint32_t* got)> read;
+  std::function<bool()> cancelled;
+};
+
+// Returns true when the job was printed completely.
+using DatatypeProcessor = std::function<bool(DespoolJob& job)>;
+
+// Names compare without regard to case; a later registration replaces one.
+void register_datatype(const std::u16string& name, DatatypeProcessor processor);
+const DatatypeProcessor* find_datatype(const std::u16string& name);
+bool is_raw_datatype(const std::u16string& name);
+
+}  // namespace k72::spoold
