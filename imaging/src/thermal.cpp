@@ -162,6 +162,7 @@ struct Method2Row {
   const int32_t* t3;   // T3 widened
   const int32_t* t2;   // T2 widened
   const int32_t* t1s;  // T1 >> 4
+  const int32_t* t21;  // T2 << 12 | T1 >> 4, both looked up by the same level
   uint32_t* pow_keys;
   double* pow_values;
   double Kc, U, E, Fx, G, H, out_scale;
@@ -273,7 +274,8 @@ K72_AVX2 int method2_inner_avx2(const Method2Row& w) {
   uint8_t* const row = w.row;
   const uint32_t *const K0p = w.K0p, *const K1p = w.K1p, *const K2p = w.K2p;
   uint32_t *const K0 = w.K0, *const K1 = w.K1, *const K2 = w.K2;
-  const int32_t *const t3 = w.t3, *const t2 = w.t2, *const t1s = w.t1s;
+  const int32_t *const t3 = w.t3, *const t21 = w.t21;
+  const __m256i low12 = _mm256_set1_epi32(0xfff);
   const int32_t* const pow_keys = reinterpret_cast<const int32_t*>(w.pow_keys);
   const double* const pow_values = w.pow_values;
   const int end = w.X - 1;
@@ -309,7 +311,7 @@ K72_AVX2 int method2_inner_avx2(const Method2Row& w) {
     __m256i n = trunc8(_mm256_mul_pd(_mm256_add_pd(lo_pd(ol), lo_pd(orr)), half),
                        _mm256_mul_pd(_mm256_add_pd(hi_pd(ol), hi_pd(orr)), half));
     n = _mm256_srai_epi32(_mm256_slli_epi32(n, 16), 16);
-    const __m256i t3_now = gather8(t3, t);
+    const __m256i t3_now = _mm256_blendv_epi8(t3_old, t3_new, moved);
     n = _mm256_max_epi32(_mm256_min_epi32(_mm256_max_epi32(n, zero_i), _mm256_sub_epi32(t3_now, one_i)), zero_i);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(K0 + x), _mm256_add_epi32(n, one_i));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(K1 + x), t);
@@ -345,8 +347,9 @@ K72_AVX2 int method2_inner_avx2(const Method2Row& w) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(K2 + x), i);
 
     // Output level.
-    const __m256i a = _mm256_srai_epi32(_mm256_mullo_epi32(gather8(t2, i), z), 12);
-    const __m256i mx = _mm256_max_epi32(a, gather8(t1s, i));
+    const __m256i levels = gather8(t21, i);
+    const __m256i a = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(levels, 12), z), 12);
+    const __m256i mx = _mm256_max_epi32(a, _mm256_and_si256(levels, low12));
     const __m256i out = trunc8(_mm256_mul_pd(_mm256_mul_pd(out_scale, lo_pd(mx)), c255),
                                _mm256_mul_pd(_mm256_mul_pd(out_scale, hi_pd(mx)), c255));
     const __m256i packed = _mm256_shuffle_epi8(out, low_bytes);
@@ -368,13 +371,15 @@ void thermal_method2(State& s, int p, uint8_t* plane) {
   const size_t cols = static_cast<size_t>(s.work_cols);
   memset(s.work, 0, 6 * cols * sizeof(uint32_t));
   memset(s.pow_keys, 0, State::kPowCacheSize * sizeof(uint32_t));
-  int32_t t3[256], t2[256], t1s[256];
+  int32_t t3[256], t2[256], t1s[256], t21[256];
   for (int i = 0; i < 256; ++i) {
     t3[i] = pp.t3[i];
     t2[i] = pp.t2[i];
     t1s[i] = pp.t1[i] >> 4;
+    t21[i] = static_cast<int32_t>(static_cast<uint32_t>(pp.t2[i]) << 12 | static_cast<uint32_t>(t1s[i]));
   }
   Method2Row w;
+  w.t21 = t21;
   w.T3 = pp.t3;
   w.t3 = t3;
   w.t2 = t2;
