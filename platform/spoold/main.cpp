@@ -20,7 +20,6 @@
 
 namespace {
 
-int g_wake_fd = -1;
 k72::spoold::Server* g_server = nullptr;
 
 void on_signal(int) {
@@ -46,7 +45,6 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  (void)g_wake_fd;
   ::signal(SIGPIPE, SIG_IGN);
   auto root = k72::root_dir();
   std::error_code ec;
@@ -72,5 +70,8 @@ int main(int argc, char** argv) {
   server.run();
   g_server = nullptr;
   service.stop();
-  return 0;
+  // Connection threads may still be inside a call: leave without running
+  // destructors under them. Every change is already on disk.
+  std::fflush(nullptr);
+  ::_exit(0);
 }

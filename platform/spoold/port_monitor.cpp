@@ -180,12 +180,16 @@ BOOL WINAPI read_port(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuffer, LPDWORD pcbR
   if (e->rec.kind == u"file" || cbBuffer == 0) return TRUE;  // a file never answers
   auto fd = connection(*e);
   if (!fd) return FALSE;
-  uint64_t deadline = k72::platform_ms() + kReadTimeoutMs;
+  // The wait runs on the platform clock, but never shorter than a floor of
+  // real time, so that a scaled-down clock still gives a printer time to
+  // answer; data that arrives ends the wait at once.
+  auto wait = std::max<std::chrono::nanoseconds>(k72::real_duration(kReadTimeoutMs), kReadFloor);
+  auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
-    uint64_t now = k72::platform_ms();
-    if (now >= deadline) return TRUE;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return TRUE;
     pollfd p{fd->fd, POLLIN, 0};
-    int ready = ::poll(&p, 1, poll_ms(deadline - now));
+    int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count() + 1, INT32_MAX)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return TRUE;  // nothing came in time
     ssize_t n = ::read(fd->fd, pBuffer, cbBuffer);

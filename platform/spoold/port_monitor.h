@@ -3,6 +3,7 @@
 // table a language monitor sits on.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ LPMONITOREX builtin_port_monitor();
 // Platform milliseconds a ReadPort waits for the printer before it returns
 // 0 bytes, and a WritePort waits for the endpoint to take data.
 inline constexpr uint64_t kReadTimeoutMs = 500;
+inline constexpr std::chrono::milliseconds kReadFloor{100};
 inline constexpr uint64_t kWriteTimeoutMs = 30000;
 
 }  // namespace k72::spoold
