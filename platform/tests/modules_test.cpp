@@ -43,6 +43,17 @@ TEST_F(Modules, LoadBindAndFreeCallsDllMainOnce) {
   EXPECT_EQ(slurp(log), "AD");
   EXPECT_FALSE(FreeLibrary(h));
 
+  // A loaded image cannot be deleted; after the last free it can.
+  std::filesystem::path copy = root_ / "C/mod.dll";
+  std::filesystem::create_directories(copy.parent_path());
+  std::filesystem::copy_file(host, copy);
+  HMODULE copied = LoadLibraryW(u"C:\\mod.dll");
+  ASSERT_NE(copied, nullptr);
+  EXPECT_FALSE(DeleteFileW(u"C:\\mod.dll"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(FreeLibrary(copied));
+  EXPECT_TRUE(DeleteFileW(u"C:\\mod.dll"));
+
   setenv("K72_TEST_MODULE_FAIL", "1", 1);
   EXPECT_EQ(LoadLibraryW(u"k72core_test_module"), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));

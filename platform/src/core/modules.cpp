@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -252,6 +253,32 @@ std::filesystem::path module_path_of(const void* address) {
   std::filesystem::path p = info.dli_fname;
   if (p.is_relative() || p.empty()) return executable_path();
   return p;
+}
+
+bool is_loaded_image(dev_t dev, ino_t ino) {
+  struct Search {
+    dev_t dev;
+    ino_t ino;
+    bool found = false;
+  } search{dev, ino};
+  auto same = [&](const char* path) {
+    struct stat st{};
+    return path && *path && ::stat(path, &st) == 0 && st.st_dev == dev && st.st_ino == ino;
+  };
+  if (same("/proc/self/exe")) return true;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) -> int {
+        auto* s = static_cast<Search*>(data);
+        struct stat st{};
+        if (info->dlpi_name && *info->dlpi_name && ::stat(info->dlpi_name, &st) == 0 && st.st_dev == s->dev &&
+            st.st_ino == s->ino) {
+          s->found = true;
+          return 1;
+        }
+        return 0;
+      },
+      &search);
+  return search.found;
 }
 
 std::filesystem::path executable_path() {

@@ -130,6 +130,10 @@ BOOL WINAPI DeleteFileW(LPCWSTR name) {
     SetLastError(ERROR_ACCESS_DENIED);  // a folder, or a read-only file
     return FALSE;
   }
+  if (S_ISREG(st.st_mode) && is_loaded_image(st.st_dev, st.st_ino)) {
+    SetLastError(ERROR_ACCESS_DENIED);  // an image in use
+    return FALSE;
+  }
   if (!delete_allowed({st.st_dev, st.st_ino})) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;

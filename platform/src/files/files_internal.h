@@ -59,6 +59,9 @@ bool share_allows(const OpenFileKey& key, DWORD access, DWORD share);
 // True when no current open of key keeps others from deleting it.
 bool delete_allowed(const OpenFileKey& key);
 
+// True for the running executable and the modules loaded in this process.
+bool is_loaded_image(dev_t dev, ino_t ino);
+
 // Records a move (or, with to NULL, a delete) for the next start.
 BOOL record_pending_operation(const char16_t* from, const char16_t* to, DWORD flags);
 

@@ -145,6 +145,23 @@ DWORD WINAPI GetTempPathW(DWORD size, LPWSTR out) {
   return deliver(temp, out, size);
 }
 
+DWORD WINAPI GetLongPathNameW(LPCWSTR name, LPWSTR out, DWORD size) {
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  auto host = map_path(name);
+  if (!host) return 0;
+  std::error_code ec;
+  if (!std::filesystem::exists(*host, ec)) {
+    SetLastError(not_found_error(*host));
+    return 0;
+  }
+  return deliver(name, out, size);
+}
+
+DWORD WINAPI GetShortPathNameW(LPCWSTR name, LPWSTR out, DWORD size) { return GetLongPathNameW(name, out, size); }
+
 DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR out) {
   std::error_code ec;
   auto cwd = std::filesystem::current_path(ec);
