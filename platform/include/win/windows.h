@@ -15,3 +15,5 @@
 #include "winspool.h"
 #endif
 #include "winsplp.h"
+#include "wingdi.h"
+#include "winddi.h"
