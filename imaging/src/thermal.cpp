@@ -15,6 +15,34 @@ constexpr double kOneOver256 = 0.00390625;
 constexpr double kOneOver255 = 0.00392156862745098;
 }  // namespace
 
+#if K72_HAVE_AVX2
+namespace {
+#define K72_AVX2 __attribute__((target("avx2")))
+K72_AVX2 inline __m256i load_u8x8(const uint8_t* p) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+K72_AVX2 inline __m256i load_i32x8(const uint32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+K72_AVX2 inline __m256i gather8(const int32_t* table, __m256i idx) {
+  return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), table, idx, _mm256_set1_epi32(-1), 4);
+}
+K72_AVX2 inline __m256d lo_pd(__m256i v) { return _mm256_cvtepi32_pd(_mm256_castsi256_si128(v)); }
+K72_AVX2 inline __m256d hi_pd(__m256i v) { return _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1)); }
+// Toward zero, out of range as INT32_MIN, like trunc_i32.
+K72_AVX2 inline __m256i trunc8(__m256d lo, __m256d hi) {
+  return _mm256_set_m128i(_mm256_cvttpd_epi32(hi), _mm256_cvttpd_epi32(lo));
+}
+K72_AVX2 inline __m256d lo_mask(__m256i m) { return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(m))); }
+K72_AVX2 inline __m256d hi_mask(__m256i m) {
+  return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(m, 1)));
+}
+K72_AVX2 inline __m256i abs_diff2(__m256i a, __m256i b) {  // 2 |a - b|
+  return _mm256_slli_epi32(_mm256_abs_epi32(_mm256_sub_epi32(a, b)), 1);
+}
+}  // namespace
+#endif
+
 // Method 1: every column carries a heat value g and a correction sum s from
 // the top row down. The columns are independent, so the plane is walked row
 // by row with the column states kept in the work area. The row loop is
@@ -63,23 +91,24 @@ void method1_row(const Method1Row& w, int x) {
 }
 
 #if K72_HAVE_AVX2
-// Four columns at a time; the same operations in the same order per lane.
-__attribute__((target("avx2"))) void method1_row_avx2(const Method1Row& w) {
+// Eight columns at a time (doubles in two halves); the same operations in
+// the same order per lane.
+K72_AVX2 void method1_row_avx2(const Method1Row& w) {
   const __m256d c256 = _mm256_set1_pd(kOneOver256), c255 = _mm256_set1_pd(kOneOver255);
   const __m256d Kc = _mm256_set1_pd(w.Kc), Kd = _mm256_set1_pd(w.Kd);
   const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), three = _mm256_set1_pd(3.0);
   const __m256d scale = _mm256_set1_pd(32768.0), sign = _mm256_set1_pd(-0.0);
-  const __m128i low_bytes = _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
-  const __m128i every = _mm_set1_epi32(-1), none = _mm_setzero_si128();
-  int x = 0;
-  for (; x + 4 <= w.X; x += 4) {
-    int32_t a4, v4;
-    memcpy(&a4, w.arow + x, 4);
-    memcpy(&v4, w.row + x, 4);
-    const __m128i r = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(a4));
-    const __m128i v = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(v4));
-    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.heat + x));
+  const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                             0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const uint8_t* const arow = w.arow;
+  uint8_t* const row = w.row;
+  uint32_t* const heat = w.heat;
+  double* const sum = w.sum;
+  const double* const t3 = w.t3;
+  const int32_t *const t2 = w.t2, *const t1s = w.t1s;
+  // Heat g and correction sum s of one half (four lanes).
+  auto half = [&](__m128i g, __m128i r, double* s_at) K72_AVX2 {
     const __m256d q = _mm256_mul_pd(_mm256_cvtepi32_pd(g), c256);
     const __m256d l = _mm256_mul_pd(q, c255);
     const __m256d m = _mm256_mul_pd(_mm256_mul_pd(Kc, q), l);
@@ -87,22 +116,31 @@ __attribute__((target("avx2"))) void method1_row_avx2(const Method1Row& w) {
     __m256d o = _mm256_div_pd(_mm256_sub_pd(_mm256_cvtepi32_pd(r), m), h);
     o = _mm256_blendv_pd(o, one, _mm256_cmp_pd(o, one, _CMP_GT_OQ));
     o = _mm256_and_pd(o, _mm256_cmp_pd(h, zero, _CMP_GT_OQ));
-    const __m256d t3 = _mm256_mask_i32gather_pd(zero, w.t3, _mm_srli_epi32(g, 8), all, 8);
-    __m256d sv = _mm256_add_pd(_mm256_loadu_pd(w.sum + x), _mm256_div_pd(_mm256_mul_pd(o, t3), scale));
-    const __m256d reset = _mm256_or_pd(_mm256_cmp_pd(sv, zero, _CMP_LT_OQ),
-                                       _mm256_cmp_pd(sv, _mm256_mul_pd(Kd, l), _CMP_GT_OQ));
+    const __m256d t3g = _mm256_mask_i32gather_pd(zero, t3, _mm_srli_epi32(g, 8), all, 8);
+    __m256d sv = _mm256_add_pd(_mm256_loadu_pd(s_at), _mm256_div_pd(_mm256_mul_pd(o, t3g), scale));
+    const __m256d reset =
+        _mm256_or_pd(_mm256_cmp_pd(sv, zero, _CMP_LT_OQ), _mm256_cmp_pd(sv, _mm256_mul_pd(Kd, l), _CMP_GT_OQ));
     sv = _mm256_andnot_pd(reset, sv);
-    const __m128i twice = _mm_slli_epi32(_mm_add_epi32(_mm_slli_epi32(r, 7), g), 1);
-    const __m128i gn = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(twice), three));
-    const __m128i a = _mm_srai_epi32(
-        _mm_mullo_epi32(_mm_mask_i32gather_epi32(none, w.t2, _mm_srli_epi32(gn, 8), every, 4), v), 12);
-    const __m128i b = _mm_mask_i32gather_epi32(none, w.t1s, r, every, 4);
-    const __m128i mx = _mm_max_epi32(a, b);
-    const __m128i out = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(one, sv), _mm256_cvtepi32_pd(mx)));
-    const int32_t bytes = _mm_cvtsi128_si32(_mm_shuffle_epi8(out, low_bytes));
-    memcpy(w.row + x, &bytes, 4);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(w.heat + x), gn);
-    _mm256_storeu_pd(w.sum + x, sv);
+    _mm256_storeu_pd(s_at, sv);
+    return sv;
+  };
+  int x = 0;
+  for (; x + 8 <= w.X; x += 8) {
+    const __m256i r = load_u8x8(arow + x), v = load_u8x8(row + x);
+    const __m256i g = load_i32x8(heat + x);
+    const __m256d sv_lo = half(_mm256_castsi256_si128(g), _mm256_castsi256_si128(r), sum + x);
+    const __m256d sv_hi = half(_mm256_extracti128_si256(g, 1), _mm256_extracti128_si256(r, 1), sum + x + 4);
+    const __m256i twice = _mm256_slli_epi32(_mm256_add_epi32(_mm256_slli_epi32(r, 7), g), 1);
+    const __m256i gn = trunc8(_mm256_div_pd(lo_pd(twice), three), _mm256_div_pd(hi_pd(twice), three));
+    const __m256i a = _mm256_srai_epi32(_mm256_mullo_epi32(gather8(t2, _mm256_srli_epi32(gn, 8)), v), 12);
+    const __m256i mx = _mm256_max_epi32(a, gather8(t1s, r));
+    const __m256i out = trunc8(_mm256_mul_pd(_mm256_sub_pd(one, sv_lo), lo_pd(mx)),
+                               _mm256_mul_pd(_mm256_sub_pd(one, sv_hi), hi_pd(mx)));
+    const __m256i packed = _mm256_shuffle_epi8(out, low_bytes);
+    const uint64_t bytes = static_cast<uint32_t>(_mm256_cvtsi256_si32(packed)) |
+                           static_cast<uint64_t>(static_cast<uint32_t>(_mm256_extract_epi32(packed, 4))) << 32;
+    memcpy(row + x, &bytes, 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(heat + x), gn);
   }
   method1_row(w, x);
 }
@@ -230,30 +268,6 @@ void method2_pixels(const Method2Row& w, int x, int end) {
 }
 
 #if K72_HAVE_AVX2
-#define K72_AVX2 __attribute__((target("avx2")))
-K72_AVX2 inline __m256i load_u8x8(const uint8_t* p) {
-  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-}
-K72_AVX2 inline __m256i load_i32x8(const uint32_t* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-K72_AVX2 inline __m256i gather8(const int32_t* table, __m256i idx) {
-  return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), table, idx, _mm256_set1_epi32(-1), 4);
-}
-K72_AVX2 inline __m256d lo_pd(__m256i v) { return _mm256_cvtepi32_pd(_mm256_castsi256_si128(v)); }
-K72_AVX2 inline __m256d hi_pd(__m256i v) { return _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1)); }
-// Toward zero, out of range as INT32_MIN, like trunc_i32.
-K72_AVX2 inline __m256i trunc8(__m256d lo, __m256d hi) {
-  return _mm256_set_m128i(_mm256_cvttpd_epi32(hi), _mm256_cvttpd_epi32(lo));
-}
-K72_AVX2 inline __m256d lo_mask(__m256i m) { return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(m))); }
-K72_AVX2 inline __m256d hi_mask(__m256i m) {
-  return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(m, 1)));
-}
-K72_AVX2 inline __m256i abs_diff2(__m256i a, __m256i b) {  // 2 |a - b|
-  return _mm256_slli_epi32(_mm256_abs_epi32(_mm256_sub_epi32(a, b)), 1);
-}
-
 // Columns 1 .. X-2 eight at a time (both neighbours exist). Integer tests
 // use 2|a - b| against d, which equals |a - b| against d / 2; halves of sums
 // are taken in double, where they are exact, and truncated.
