@@ -31,6 +31,7 @@ TEST_F(K72ctlRoot, InitBuildsTheRootOnceAndRunsPendingOperations) {
   make_file("C/Windows/System32/stale.dll");
   ASSERT_TRUE(MoveFileExW(u"C:\\Windows\\System32\\stale.dll", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
   std::string out;
+  unsetenv("SUDO_USER");  // the administrator is then the user running the test
   ASSERT_EQ(k72ctl("init", &out), 0) << out;
   ASSERT_EQ(k72ctl("init", &out), 0) << out;
   for (const char* folder : {"C/Program Files", "C/ProgramData", "C/Windows/System32", "run", "spool"})
