@@ -4,10 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "registry_test_support.h"
 
@@ -61,15 +65,20 @@ TEST_F(RegistryProcesses, ConcurrentWritersLoseNothing) {
     prefix += u'-';
     children.push_back(spawn([prefix] { return write_values(prefix, kCount); }));
   }
+  // Two threads of this process write beside the children.
+  int thread_failures = 0;
+  std::thread other([&] { thread_failures = write_values(u"thread-", kCount); });
   EXPECT_EQ(write_values(u"parent-", kCount), 0);
+  other.join();
+  EXPECT_EQ(thread_failures, 0);
   for (pid_t child : children) EXPECT_EQ(wait_for(child), 0);
 
   DWORD values = 0;
   ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
                              nullptr, nullptr),
             ERROR_SUCCESS);
-  EXPECT_EQ(values, 4 * kCount);
-  for (const char16_t* name : {u"child-a-0", u"child-b-249", u"child-c-123", u"parent-249"}) {
+  EXPECT_EQ(values, 5 * kCount);
+  for (const char16_t* name : {u"child-a-0", u"child-b-249", u"child-c-123", u"parent-249", u"thread-7"}) {
     auto stored = query(key, name);
     EXPECT_EQ(stored.err, ERROR_SUCCESS);
     EXPECT_EQ(stored.data.size(), 4u);
@@ -81,7 +90,33 @@ TEST_F(RegistryProcesses, ConcurrentWritersLoseNothing) {
     if (RegEnumValueW(key, i, name, &length, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size)) break;
     sum += value;
   }
-  EXPECT_EQ(sum, 4 * (kCount * (kCount - 1) / 2));
+  EXPECT_EQ(sum, 5 * (kCount * (kCount - 1) / 2));
+}
+
+TEST_F(RegistryProcesses, ForkWhileAnotherThreadWrites) {
+  // A child forked while a thread of the parent is inside a call must find
+  // the registry usable, neither locked for ever nor mid-transaction.
+  HKEY key = create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Fork");
+  std::atomic<bool> stop = false;
+  std::thread writer([&] {
+    for (DWORD i = 0; !stop; ++i) {
+      RegSetValueExW(key, u"busy", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), 4);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));  // lets the children's writes in
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    pid_t child = spawn([] {
+      alarm(5);
+      const DWORD v = 1;
+      return static_cast<int>(RegSetValueExW(HKEY_LOCAL_MACHINE, u"forked", 0, REG_DWORD,
+                                             reinterpret_cast<const BYTE*>(&v), 4));
+    });
+    const int status = wait_for(child);
+    EXPECT_EQ(status, 0) << "child " << i;
+    if (status != 0) break;
+  }
+  stop = true;
+  writer.join();
 }
 
 TEST_F(RegistryProcesses, ReadersNeverSeeAHalfWrittenValue) {

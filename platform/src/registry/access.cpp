@@ -34,44 +34,35 @@ bool listed(const std::string& file, uid_t uid) {
   return false;
 }
 
-// The answer for one uid, kept while the root and its admins file stay
-// the same (checked with one stat per call).
+// The last reading of an admins file, kept while the file stays the same
+// (checked with one stat per call).
 struct Cached {
-  std::string root;
+  std::string file;
   uid_t uid = 0;
-  bool file_exists = false;
   struct timespec mtime {};
-  off_t size = 0;
-  uid_t root_owner = 0;
+  off_t size = -1;
   bool answer = false;
-  bool valid = false;
 };
 
 }  // namespace
 
 bool is_administrator(uid_t uid) {
   if (uid == 0) return true;
+  const std::string root = k72::root_dir().string();
+  struct stat st {};
+  // The owner of the root administers it; a root that does not exist yet
+  // becomes the caller's when it is made.
+  if (::stat(root.c_str(), &st) != 0 || st.st_uid == uid) return true;
+
+  const std::string file = root + "/admins";
+  if (::stat(file.c_str(), &st) != 0) return false;
   static std::mutex lock;
   static Cached cache;
-  const std::string root = k72::root_dir().string();
-  const std::string file = root + "/admins";
-  struct stat st {};
-  const bool exists = ::stat(file.c_str(), &st) == 0;
-  struct stat root_st {};
-  const bool root_exists = ::stat(root.c_str(), &root_st) == 0;
-
   std::lock_guard guard(lock);
-  if (cache.valid && cache.root == root && cache.uid == uid && cache.file_exists == exists &&
-      (!exists || (cache.mtime.tv_sec == st.st_mtim.tv_sec && cache.mtime.tv_nsec == st.st_mtim.tv_nsec &&
-                   cache.size == st.st_size)) &&
-      (exists || (root_exists && cache.root_owner == root_st.st_uid)))  // a missing root is not cached
-    return cache.answer;
-
-  // A root that does not exist yet becomes the caller's when it is made.
-  bool answer = exists ? listed(file, uid) : (!root_exists || root_st.st_uid == uid);
-  cache = {root, uid, exists, exists ? st.st_mtim : timespec{}, exists ? st.st_size : 0,
-           root_exists ? root_st.st_uid : 0, answer, exists || root_exists};
-  return answer;
+  if (cache.file != file || cache.uid != uid || cache.size != st.st_size || cache.mtime.tv_sec != st.st_mtim.tv_sec ||
+      cache.mtime.tv_nsec != st.st_mtim.tv_nsec)
+    cache = {file, uid, st.st_mtim, st.st_size, listed(file, uid)};
+  return cache.answer;
 }
 
 LONG grant(Hive hive, REGSAM desired, REGSAM& granted) {

@@ -9,8 +9,8 @@
 
 namespace k72::reg {
 
-// root; a user named in <root>/admins (one user name or uid a line, '#'
-// starts a comment); without that file, the owner of the root folder.
+// uid 0, the owner of the root folder, and the users named in <root>/admins
+// (one user name or uid a line, '#' starts a comment).
 bool is_administrator(uid_t uid);
 
 // The rights a handle to a key of hive gets when desired is asked for:
