@@ -98,6 +98,14 @@ TEST_F(Modules, PseudoModulesOfferRegisteredFunctions) {
   EXPECT_EQ(fn(), 1u);
   k72::register_module_function("kernel32.dll", "K72TestSession", static_cast<k72::ModuleFunction>(nullptr));
   EXPECT_EQ(GetProcAddress(k32, "K72TestSession"), nullptr);
+  // A function Windows gained in 5.1 is absent on 5.0.
+  k72::register_module_function("WTSAPI32", "K72TestXpOnly", &fake_console_session, 5, 1);
+  HMODULE wts = GetModuleHandleW(u"wtsapi32.dll");
+  setenv("K72_OS_VERSION", "5.0", 1);
+  EXPECT_EQ(GetProcAddress(wts, "K72TestXpOnly"), nullptr);
+  setenv("K72_OS_VERSION", "5.1", 1);
+  EXPECT_NE(GetProcAddress(wts, "K72TestXpOnly"), nullptr);
+  unsetenv("K72_OS_VERSION");
   // The executable itself.
   WCHAR path[1024];
   ASSERT_GT(GetModuleFileNameW(nullptr, path, 1024), 0u);

@@ -15,9 +15,19 @@ using ModuleFunction = void (*)();
 // the ".dll" suffix may be left off). Registering again replaces; fn NULL
 // removes the entry.
 void register_module_function(std::string_view module, std::string_view name, ModuleFunction fn);
+// The same for a function that Windows has only from version major.minor on
+// (e.g. WTSGetActiveConsoleSessionId from 5.1): with K72_OS_VERSION below
+// it, GetProcAddress does not find it.
+void register_module_function(std::string_view module, std::string_view name, ModuleFunction fn, unsigned min_major,
+                              unsigned min_minor);
 template <class F>
 void register_module_function(std::string_view module, std::string_view name, F* fn) {
   register_module_function(module, name, reinterpret_cast<ModuleFunction>(fn));
+}
+template <class F>
+void register_module_function(std::string_view module, std::string_view name, F* fn, unsigned min_major,
+                              unsigned min_minor) {
+  register_module_function(module, name, reinterpret_cast<ModuleFunction>(fn), min_major, min_minor);
 }
 
 // The host path of the shared object (or executable) that contains address;

@@ -19,9 +19,20 @@
 namespace k72 {
 namespace {
 
-struct PseudoModule {
-  std::map<std::string, ModuleFunction> functions;
+struct PseudoFunction {
+  ModuleFunction fn;
+  unsigned min_major, min_minor;  // first Windows version that has it
 };
+struct PseudoModule {
+  std::map<std::string, PseudoFunction> functions;
+};
+
+bool os_has(const PseudoFunction& f) {
+  OSVERSIONINFOW v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  GetVersionExW(&v);
+  return v.dwMajorVersion > f.min_major || (v.dwMajorVersion == f.min_major && v.dwMinorVersion >= f.min_minor);
+}
 
 struct LoadedModule {
   std::filesystem::path path;
@@ -239,12 +250,17 @@ bool known_module(HMODULE h) {
 
 }  // namespace
 
-void register_module_function(std::string_view module, std::string_view name, ModuleFunction fn) {
+void register_module_function(std::string_view module, std::string_view name, ModuleFunction fn, unsigned min_major,
+                              unsigned min_minor) {
   auto& reg = registry();
   std::lock_guard lock(reg.mutex);
   auto& functions = reg.pseudo[pseudo_key(module)].functions;
-  if (fn) functions[std::string(name)] = fn;
+  if (fn) functions[std::string(name)] = PseudoFunction{fn, min_major, min_minor};
   else functions.erase(std::string(name));
+}
+
+void register_module_function(std::string_view module, std::string_view name, ModuleFunction fn) {
+  register_module_function(module, name, fn, 0, 0);
 }
 
 std::filesystem::path module_path_of(const void* address) {
@@ -336,11 +352,11 @@ FARPROC WINAPI GetProcAddress(HMODULE h, LPCSTR name) {
   for (auto& [key, module] : reg.pseudo) {
     if (reinterpret_cast<HMODULE>(&module) != h) continue;
     auto it = module.functions.find(name);
-    if (it == module.functions.end()) {
+    if (it == module.functions.end() || !os_has(it->second)) {
       SetLastError(ERROR_PROC_NOT_FOUND);
       return nullptr;
     }
-    return reinterpret_cast<FARPROC>(it->second);
+    return reinterpret_cast<FARPROC>(it->second.fn);
   }
   if (!known_module(h)) {
     SetLastError(ERROR_MOD_NOT_FOUND);
