@@ -20,9 +20,9 @@ std::string slurp(const std::string& path) {
   return ss.str();
 }
 
-class Jobs : public SpoolerFixture {};
+class SpoolerJobs : public SpoolerFixture {};
 
-TEST_F(Jobs, RawJobReachesFilePortAndLeavesTheQueue) {
+TEST_F(SpoolerJobs, RawJobReachesFilePortAndLeavesTheQueue) {
   add_port("FILE1", "file", path("out.prn"));
   HANDLE q = add_printer(u"Q", u"FILE1");
   ASSERT_NE(q, nullptr);
@@ -40,7 +40,7 @@ TEST_F(Jobs, RawJobReachesFilePortAndLeavesTheQueue) {
   ClosePrinter(q);
 }
 
-TEST_F(Jobs, StatusAndPagesWhileQueuedPrintingAndDone) {
+TEST_F(SpoolerJobs, StatusAndPagesWhileQueuedPrintingAndDone) {
   FakePrinter printer(path("printer.sock"));
   printer.set_reading(false);
   add_port("USB001", "socket", path("printer.sock"));
@@ -76,7 +76,7 @@ TEST_F(Jobs, StatusAndPagesWhileQueuedPrintingAndDone) {
   ClosePrinter(q);
 }
 
-TEST_F(Jobs, CancelQueuedAndPrintingJobs) {
+TEST_F(SpoolerJobs, CancelQueuedAndPrintingJobs) {
   FakePrinter printer(path("printer.sock"));
   printer.set_reading(false);
   add_port("USB001", "socket", path("printer.sock"));
@@ -110,7 +110,7 @@ TEST_F(Jobs, CancelQueuedAndPrintingJobs) {
   ClosePrinter(q);
 }
 
-TEST_F(Jobs, QueuedJobSurvivesAServiceCrashAndPrintsWhenOnline) {
+TEST_F(SpoolerJobs, QueuedJobSurvivesAServiceCrashAndPrintsWhenOnline) {
   add_port("FILE1", "file", path("out.prn"));
   HANDLE q = add_printer(u"Q", u"FILE1", PRINTER_ATTRIBUTE_WORK_OFFLINE);
   DWORD id = start_doc(q, u"kept");
@@ -145,7 +145,7 @@ TEST_F(Jobs, QueuedJobSurvivesAServiceCrashAndPrintsWhenOnline) {
   ClosePrinter(q);
 }
 
-TEST_F(Jobs, DirectPrintingWritesAtOnceAndShowsPrinting) {
+TEST_F(SpoolerJobs, DirectPrintingWritesAtOnceAndShowsPrinting) {
   FakePrinter printer(path("printer.sock"));
   add_port("USB001", "socket", path("printer.sock"));
   HANDLE q = add_printer(u"Q", u"USB001");
@@ -163,7 +163,7 @@ TEST_F(Jobs, DirectPrintingWritesAtOnceAndShowsPrinting) {
   ClosePrinter(q);
 }
 
-TEST_F(Jobs, OutputFileTakesTheJobInsteadOfThePort) {
+TEST_F(SpoolerJobs, OutputFileTakesTheJobInsteadOfThePort) {
   FakePrinter printer(path("printer.sock"));
   add_port("USB001", "socket", path("printer.sock"));
   HANDLE q = add_printer(u"Q", u"USB001");
@@ -177,7 +177,7 @@ TEST_F(Jobs, OutputFileTakesTheJobInsteadOfThePort) {
   ClosePrinter(q);
 }
 
-TEST_F(Jobs, ClientThatDiesMidDocumentLeavesNoJob) {
+TEST_F(SpoolerJobs, ClientThatDiesMidDocumentLeavesNoJob) {
   add_port("FILE1", "file", path("out.prn"));
   HANDLE q = add_printer(u"Q", u"FILE1");
   // Paused, so that nothing of the half job is printed while it spools.

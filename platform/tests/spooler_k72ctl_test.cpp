@@ -25,13 +25,13 @@ Result k72ctl(const std::string& args) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-class Commands : public ::testing::Test {
+class SpoolerCommands : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return (root_.path() / name).string(); }
   k72test::TempRoot root_;
 };
 
-TEST_F(Commands, ServiceLifecycle) {
+TEST_F(SpoolerCommands, ServiceLifecycle) {
   EXPECT_EQ(k72ctl("spooler status").out, "stopped\n");
   Result started = k72ctl("spooler start");
   ASSERT_EQ(started.status, 0) << started.out;
@@ -43,7 +43,7 @@ TEST_F(Commands, ServiceLifecycle) {
   EXPECT_FALSE(k72test::SpoolerProcess::answers(root_.path()));
 }
 
-TEST_F(Commands, PortsPrintersDataJobsAndCancel) {
+TEST_F(SpoolerCommands, PortsPrintersDataJobsAndCancel) {
   k72test::SpoolerProcess spooler(root_.path());
   ASSERT_TRUE(spooler.start());
   std::string out_file = path("out.prn");
@@ -86,7 +86,7 @@ TEST_F(Commands, PortsPrintersDataJobsAndCancel) {
   EXPECT_EQ(k72ctl("port list").out, "");
 }
 
-TEST_F(Commands, BadInputGivesOneLineAndNonZero) {
+TEST_F(SpoolerCommands, BadInputGivesOneLineAndNonZero) {
   k72test::SpoolerProcess spooler(root_.path());
   ASSERT_TRUE(spooler.start());
   ASSERT_EQ(k72ctl("port add USB001 --socket " + path("p.sock")).status, 0);

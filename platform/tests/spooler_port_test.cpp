@@ -38,9 +38,9 @@ std::string exchange(HANDLE job_handle, DWORD job, HANDLE port, const std::strin
   return reply;
 }
 
-class PortReads : public SpoolerFixture {};
+class SpoolerPortReads : public SpoolerFixture {};
 
-TEST_F(PortReads, ReplyComesBackOnThePortHandleDirectAndQueued) {
+TEST_F(SpoolerPortReads, ReplyComesBackOnThePortHandleDirectAndQueued) {
   FakePrinter printer(path("printer.sock"), printer_answers);
   add_port("USB001", "socket", path("printer.sock"));
   HANDLE q = add_printer(u"Q", u"USB001");
@@ -74,7 +74,7 @@ TEST_F(PortReads, ReplyComesBackOnThePortHandleDirectAndQueued) {
   ClosePrinter(q);
 }
 
-TEST_F(PortReads, PrinterThatIsNotThereFailsTheRead) {
+TEST_F(SpoolerPortReads, PrinterThatIsNotThereFailsTheRead) {
   add_port("USB001", "socket", path("nobody-listens.sock"));
   std::u16string name = u"USB001, Port";
   HANDLE port;
@@ -88,7 +88,7 @@ TEST_F(PortReads, PrinterThatIsNotThereFailsTheRead) {
 
 // The test monitor logs to a file named in the environment the service
 // inherits.
-class Monitor : public SpoolerFixture {
+class SpoolerMonitor : public SpoolerFixture {
  protected:
   void SetUp() override {
     log_ = path("monitor.log");
@@ -118,7 +118,7 @@ class Monitor : public SpoolerFixture {
   std::string log_;
 };
 
-TEST_F(Monitor, JobsAndReadsPassThroughItAndItsReportCompletesTheJob) {
+TEST_F(SpoolerMonitor, JobsAndReadsPassThroughItAndItsReportCompletesTheJob) {
   FakePrinter printer(path("printer.sock"), printer_answers);
   add_port("USB001", "socket", path("printer.sock"));
   HANDLE q = add_monitored_queue();
@@ -139,11 +139,11 @@ TEST_F(Monitor, JobsAndReadsPassThroughItAndItsReportCompletesTheJob) {
   ClosePrinter(q);
 }
 
-class SilentMonitor : public Monitor {
+class SpoolerSilentMonitor : public SpoolerMonitor {
   bool silent() const override { return true; }
 };
 
-TEST_F(SilentMonitor, JobWaitsForTheEjectionReport) {
+TEST_F(SpoolerSilentMonitor, JobWaitsForTheEjectionReport) {
   FakePrinter printer(path("printer.sock"));
   add_port("USB001", "socket", path("printer.sock"));
   HANDLE q = add_monitored_queue();

@@ -12,7 +12,7 @@ using namespace spooltest;
 
 namespace {
 
-class Printers : public SpoolerFixture {
+class SpoolerPrinters : public SpoolerFixture {
  protected:
   void SetUp() override {
     SpoolerFixture::SetUp();
@@ -34,7 +34,7 @@ class Printers : public SpoolerFixture {
   HANDLE q_ = nullptr;
 };
 
-TEST_F(Printers, DataRoundTripSizesAndKeys) {
+TEST_F(SpoolerPrinters, DataRoundTripSizesAndKeys) {
   DWORD v = 0x1234;
   std::u16string name = u"fwvhr";
   ASSERT_EQ(SetPrinterDataW(q_, name.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4), DWORD(ERROR_SUCCESS));
@@ -98,7 +98,7 @@ TEST_F(Printers, DataRoundTripSizesAndKeys) {
             DWORD(ERROR_FILE_NOT_FOUND));
 }
 
-TEST_F(Printers, LevelsEnumerationAndPersistence) {
+TEST_F(SpoolerPrinters, LevelsEnumerationAndPersistence) {
   auto info2 = get_printer(q_, 2);
   auto* p2 = reinterpret_cast<PRINTER_INFO_2W*>(info2.data());
   EXPECT_EQ(std::u16string(p2->pPrinterName), u"Vorn K-72B(1xx)");
@@ -156,7 +156,7 @@ TEST_F(Printers, LevelsEnumerationAndPersistence) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PRINTER_NAME));
 }
 
-TEST_F(Printers, FormsListInPaperSizeOrder) {
+TEST_F(SpoolerPrinters, FormsListInPaperSizeOrder) {
   DWORD needed = 0, count = 0;
   EXPECT_FALSE(EnumFormsW(q_, 1, nullptr, 0, &needed, &count));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
@@ -190,7 +190,7 @@ TEST_F(Printers, FormsListInPaperSizeOrder) {
   EXPECT_EQ(reinterpret_cast<FORM_INFO_1W*>(one.data())->Size.cx, 210000);
 }
 
-TEST_F(Printers, DriversDefaultAddDeleteInUse) {
+TEST_F(SpoolerPrinters, DriversDefaultAddDeleteInUse) {
   DWORD needed = 0;
   GetPrinterDriverW(q_, nullptr, 3, nullptr, 0, &needed);
   std::vector<BYTE> buf(needed);
@@ -266,7 +266,7 @@ int checks_as_plain_user() {
   return failed;
 }
 
-TEST_F(Printers, PlainUserGetsUseAccessOnly) {
+TEST_F(SpoolerPrinters, PlainUserGetsUseAccessOnly) {
   DWORD seven = 7;
   std::u16string value = u"fwvhr";
   ASSERT_EQ(SetPrinterDataW(q_, value.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&seven), 4), DWORD(ERROR_SUCCESS));

@@ -19,9 +19,9 @@ int connect_to(const std::string& path) {
   return fd;
 }
 
-class Protocol : public SpoolerFixture {};
+class SpoolerProtocol : public SpoolerFixture {};
 
-TEST_F(Protocol, GarbageFramesLeaveTheServiceWhole) {
+TEST_F(SpoolerProtocol, GarbageFramesLeaveTheServiceWhole) {
   add_port("USB001", "file", path("out.prn"));
   HANDLE q = add_printer(u"Q", u"USB001");
   DWORD v = 42;
@@ -71,7 +71,7 @@ TEST_F(Protocol, GarbageFramesLeaveTheServiceWhole) {
   ClosePrinter(q);
 }
 
-TEST(Wire, ReaderStaysInsideItsFrame) {
+TEST(SpoolerWire, ReaderStaysInsideItsFrame) {
   k72::spool::Writer w;
   w.u32(7).str(u"name").blob(std::vector<uint8_t>{1, 2, 3}).opt(static_cast<const char16_t*>(nullptr));
   const auto& full = w.bytes();
