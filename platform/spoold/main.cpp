@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   ::sigaction(SIGINT, &sa, nullptr);
   server.run();
   g_server = nullptr;
+  server.close_listener();
   service.stop();
   // Connection threads may still be inside a call: leave without running
   // destructors under them. Every change is already on disk.

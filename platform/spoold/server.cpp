@@ -263,11 +263,7 @@ Server::Server(Service& service, std::filesystem::path socket_path, bool shared)
     : service_(service), socket_path_(std::move(socket_path)), shared_(shared) {}
 
 Server::~Server() {
-  if (listen_fd_ >= 0) {
-    ::close(listen_fd_);
-    std::error_code ec;
-    std::filesystem::remove(socket_path_, ec);
-  }
+  close_listener();
   for (int fd : wake_)
     if (fd >= 0) ::close(fd);
 }
@@ -311,6 +307,14 @@ uint32_t Server::listen(std::string& message) {
     return ERROR_TOO_MANY_OPEN_FILES;
   }
   return ERROR_SUCCESS;
+}
+
+void Server::close_listener() {
+  if (listen_fd_ < 0) return;
+  ::close(listen_fd_);
+  listen_fd_ = -1;
+  std::error_code ec;
+  std::filesystem::remove(socket_path_, ec);
 }
 
 void Server::request_stop() {

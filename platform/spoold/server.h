@@ -22,6 +22,8 @@ class Server {
   // Serves until request_stop (a signal or a shutdown request).
   void run();
   void request_stop();
+  // Stops accepting and removes the socket file.
+  void close_listener();
 
  private:
   void serve(int fd);
