@@ -106,6 +106,14 @@ TEST_F(Modules, PseudoModulesOfferRegisteredFunctions) {
   setenv("K72_OS_VERSION", "5.1", 1);
   EXPECT_NE(GetProcAddress(wts, "K72TestXpOnly"), nullptr);
   unsetenv("K72_OS_VERSION");
+  // The module that holds an address: here the platform library.
+  HMODULE platform = nullptr;
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                 reinterpret_cast<LPCWSTR>(&GetLastError), &platform));
+  WCHAR lib[1024];
+  ASSERT_GT(GetModuleFileNameW(platform, lib, 1024), 0u);
+  EXPECT_EQ(std::filesystem::path(k72::to_utf8(lib)).filename(), "libk72platform.so");
+  EXPECT_EQ(k72::module_path_of(reinterpret_cast<const void*>(&GetLastError)), std::filesystem::path(k72::to_utf8(lib)));
   // The executable itself.
   WCHAR path[1024];
   ASSERT_GT(GetModuleFileNameW(nullptr, path, 1024), 0u);

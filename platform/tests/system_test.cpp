@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
 
 #include "win/windows.h"
 
@@ -29,6 +33,31 @@ TEST(System, VersionFollowsTheSetting) {
   OSVERSIONINFOW bad{};
   bad.dwOSVersionInfoSize = 12;
   EXPECT_FALSE(GetVersionExW(&bad));
+}
+
+// The scale comes from the environment of a fresh process.
+TEST(System, TimeScaleComesFromTheEnvironment) {
+  const char* build = getenv("K72_BUILD_DIR");
+  ASSERT_NE(build, nullptr);
+  struct Case {
+    const char* setting;
+    double scale;
+    double min_real, max_real;
+  } cases[] = {{"0.01", 0.01, 9, 500}, {"0.002", 0.002, 1.5, 400}, {"bogus", 1, 990, 3000}};
+  for (const auto& c : cases) {
+    std::string cmd = std::string("K72_TIME_SCALE=") + c.setting + " " + build + "/bin/k72core_clock_probe";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    double scale = 0, real = 0;
+    unsigned ticks = 0;
+    EXPECT_EQ(fscanf(p, "%lf %lf %u", &scale, &real, &ticks), 3) << c.setting;
+    pclose(p);
+    EXPECT_DOUBLE_EQ(scale, c.scale) << c.setting;
+    EXPECT_GE(real, c.min_real) << c.setting;
+    EXPECT_LT(real, c.max_real) << c.setting;
+    EXPECT_GE(ticks, 999u) << c.setting;  // a platform second passed
+    EXPECT_LT(ticks, 1500u) << c.setting;
+  }
 }
 
 TEST(System, UiLanguageFollowsTheSetting) {
