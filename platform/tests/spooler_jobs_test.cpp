@@ -1,6 +1,7 @@
 // Jobs end to end: spooled to the queue, written to the port, status and
 // page counts on the way, cancelled, carried over a restart, printed
 // directly.
+#include <fcntl.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -202,6 +203,77 @@ TEST_F(SpoolerJobs, ClientThatDiesMidDocumentLeavesNoJob) {
   EXPECT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
   EXPECT_EQ(slurp(path("out.prn")), "whole");
   ClosePrinter(q);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpoolerJobs, PausedJobLetsTheNextOnePass) {
+  add_port("FILE1", "file", path("out.prn"));
+  HANDLE q = add_printer(u"Q", u"FILE1");
+  ASSERT_TRUE(SetPrinterW(q, 0, nullptr, PRINTER_CONTROL_PAUSE));
+  DWORD first = start_doc(q, u"first");
+  ASSERT_TRUE(write(q, "1"));
+  ASSERT_TRUE(EndDocPrinter(q));
+  DWORD second = start_doc(q, u"second");
+  ASSERT_TRUE(write(q, "2"));
+  ASSERT_TRUE(EndDocPrinter(q));
+  ASSERT_TRUE(SetJobW(q, first, 0, nullptr, JOB_CONTROL_PAUSE));
+  JobView job{};
+  ASSERT_TRUE(get_job(q, first, job));
+  EXPECT_EQ(job.status, DWORD(JOB_STATUS_PAUSED));
+  ASSERT_TRUE(SetPrinterW(q, 0, nullptr, PRINTER_CONTROL_RESUME));
+  EXPECT_TRUE(wait_until([&] { return !get_job(q, second, job); }));
+  EXPECT_EQ(slurp(path("out.prn")), "2");
+  ASSERT_TRUE(SetJobW(q, first, 0, nullptr, JOB_CONTROL_RESUME));
+  EXPECT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+  EXPECT_EQ(slurp(path("out.prn")), "21");
+  ClosePrinter(q);
+}
+
+TEST_F(SpoolerJobs, DeviceEndpointPassesEveryByteThroughATerminal) {
+  // A pseudo-terminal stands in for a printer's character device; its line
+  // discipline must not touch the job's bytes.
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  add_port("USB001", "device", ptsname(master));
+  HANDLE q = add_printer(u"Q", u"USB001");
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  bytes += "\r\n\n\x03\x04\x11\x13\x7f";
+  ASSERT_NE(start_doc(q, u"binary"), 0u);
+  ASSERT_TRUE(write(q, bytes));
+  ASSERT_TRUE(EndDocPrinter(q));
+  std::string got;
+  ASSERT_TRUE(wait_until([&] {
+    char buf[512];
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 10) > 0) {
+      ssize_t n = ::read(master, buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<size_t>(n));
+    }
+    return got.size() >= bytes.size();
+  }));
+  EXPECT_EQ(got, bytes);
+  // And what the printer sends back reaches ReadPrinter unchanged.
+  std::u16string port_name = u"USB001, Port";
+  HANDLE port;
+  ASSERT_TRUE(OpenPrinterW(port_name.data(), &port, nullptr));
+  ASSERT_EQ(::write(master, "\x00\r\n\x7f", 4), 4);
+  char reply[16];
+  DWORD n = 0;
+  std::string back;
+  ASSERT_TRUE(wait_until([&] {
+    if (ReadPrinter(port, reply, sizeof reply, &n)) back.append(reply, n);
+    return back.size() >= 4;
+  }));
+  EXPECT_EQ(back, std::string("\x00\r\n\x7f", 4));
+  ClosePrinter(port);
+  ClosePrinter(q);
+  ::close(master);
 }
 
 }  // namespace
