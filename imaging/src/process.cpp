@@ -3,6 +3,9 @@
 #include "stages.h"
 
 #include <cstdlib>
+#include <cstring>
+
+#include "parallel.h"
 
 namespace rovu {
 
@@ -21,12 +24,30 @@ bool cpu_has_avx2() {
 K72_EXPORT INT WINAPI ROVU_ProcessOnePlane(INT p, BYTE* plane) {
   rovu::State& s = rovu::state();
   if (!s.loaded || !plane || p < 0 || p >= rovu::kPlanes) return 0;
-  rovu::screen_plane(s, p, plane);
+  // Bands of at least 32 rows or 64 columns.
+  auto parts_of = [&](int n, int unit) {
+    const int most = n / unit;
+    return most < 1 ? 1 : most < s.threads ? most : s.threads;
+  };
+  const int row_parts = parts_of(s.y, 32), col_parts = parts_of(s.x, 64);
+  rovu::run_parts(row_parts, [&](int part, int parts) {
+    int y0, y1;
+    rovu::band(s.y, part, parts, 1, y0, y1);
+    rovu::screen_plane(s, p, plane, y0, y1);
+  });
   if (!s.has_params) return 0;
-  rovu::smooth_plane(s, p, plane);
-  if ((s.header.version >> 16) == 2)
-    rovu::thermal_method2(s, p, plane);
-  else
-    rovu::thermal_method1(s, p, plane);
+  rovu::run_parts(row_parts, [&](int part, int parts) {
+    int y0, y1;
+    rovu::band(s.y, part, parts, 1, y0, y1);
+    rovu::smooth_plane(s, p, plane, y0, y1, part);
+  });
+  if ((s.header.version >> 16) == 2) {
+    memset(s.work, 0, 6 * static_cast<size_t>(s.work_cols) * sizeof(uint32_t));
+    rovu::Method2Sync sync;
+    for (auto& d : sync.done) d.store(0);
+    rovu::run_parts(col_parts, [&](int part, int parts) { rovu::thermal_method2(s, p, plane, part, parts, sync); });
+  } else {
+    rovu::run_parts(col_parts, [&](int part, int parts) { rovu::thermal_method1(s, p, plane, part, parts); });
+  }
   return 0;
 }

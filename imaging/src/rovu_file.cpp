@@ -1,6 +1,7 @@
 // Reading conversion data files, the head coefficient and the small state
 // setters and getters of the plane processing.
 #include "host_path.h"
+#include "parallel.h"
 #include "rovu_state.h"
 
 #include <sys/stat.h>
@@ -110,18 +111,26 @@ bool build_table_lists(State& s) {
   return true;
 }
 
+// Threads per stage: K72_IMAGING_THREADS (1..16), else 1.
+int32_t thread_setting() {
+  const char* v = getenv("K72_IMAGING_THREADS");
+  const long n = v ? strtol(v, nullptr, 10) : 1;
+  return n < 1 ? 1 : n > kMaxThreads ? kMaxThreads : static_cast<int32_t>(n);
+}
+
 bool alloc_work(State& s) {
   // One zero byte each side of a row; the arrays are at least as wide as the
   // printer raster and always wide enough for the geometry.
   s.row_stride = s.x + 2 < 2048 ? 2048 : s.x + 2;
   s.work_cols = s.x < 2048 ? 2048 : (s.x + 7) & ~7;
   const size_t n = static_cast<size_t>(s.x) * static_cast<size_t>(s.y);
-  s.ring = static_cast<uint8_t*>(calloc(4, static_cast<size_t>(s.row_stride)));
+  const size_t t = static_cast<size_t>(s.threads);
+  s.ring = static_cast<uint8_t*>(calloc(4 * t, static_cast<size_t>(s.row_stride)));
   s.smooth_a = static_cast<uint8_t*>(malloc(n));
   s.smooth_b = static_cast<uint8_t*>(malloc(n));
   s.work = static_cast<uint32_t*>(calloc(6 * static_cast<size_t>(s.work_cols), sizeof(uint32_t)));
-  s.pow_keys = static_cast<uint32_t*>(calloc(State::kPowCacheSize, sizeof(uint32_t) + sizeof(double)));
-  if (s.pow_keys) s.pow_values = reinterpret_cast<double*>(s.pow_keys + State::kPowCacheSize);
+  s.pow_keys = static_cast<uint32_t*>(calloc(State::kPowCacheSize * t, sizeof(uint32_t) + sizeof(double)));
+  if (s.pow_keys) s.pow_values = reinterpret_cast<double*>(s.pow_keys + State::kPowCacheSize * t);
   return s.ring && s.smooth_a && s.smooth_b && s.work && s.pow_keys;
 }
 
@@ -162,6 +171,7 @@ K72_EXPORT INT WINAPI ROVU_ReadROVU(LPCSTR path) {
   rovu::clear_data(s);
   s.x = s.next_x;
   s.y = s.next_y;
+  s.threads = rovu::thread_setting();
   if (!path) return rovu::kErrFormat;
   if (s.x < 1 || s.y < 1 || int64_t{s.x} * s.y > rovu::kMaxPlaneBytes) {
     rovu::log_text("ROVU_ReadROVU:bad geometry");

@@ -76,8 +76,9 @@ struct State {
   int32_t ribbon;
 
   // Work buffers of the extended section.
+  int32_t threads;     // parts a stage is split into (K72_IMAGING_THREADS)
   int32_t row_stride;  // bytes per ring row, with a zero byte on each side
-  uint8_t* ring;       // 4 rows
+  uint8_t* ring;       // 4 rows per thread
   uint8_t* smooth_a;   // N bytes
   uint8_t* smooth_b;   // N bytes
   int32_t work_cols;   // entries per work array
@@ -86,8 +87,8 @@ struct State {
   // results are remembered by (T, n) so that repeats cost a lookup
   // (768 KiB, allocated with the other work buffers).
   static constexpr int kPowCacheSize = 65536;
-  uint32_t* pow_keys;   // T << 16 | n, 0 for empty
-  double* pow_values;   // kPowCacheSize each, one allocation
+  uint32_t* pow_keys;   // T << 16 | n, 0 for empty; kPowCacheSize per thread
+  double* pow_values;   // kPowCacheSize per thread; one allocation with the keys
 };
 
 State& state();

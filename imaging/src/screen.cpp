@@ -40,12 +40,12 @@ constexpr RowFn pick(int w, std::integer_sequence<int, Ws...>) {
 
 }  // namespace
 
-void screen_plane(const State& s, int p, uint8_t* plane) {
+void screen_plane(const State& s, int p, uint8_t* plane, int y_begin, int y_end) {
   const RovuHeader& hd = s.header;
   const int W = hd.w[p], H = hd.h[p], WH = W * H;
   const int64_t O = hd.col_shift[p], S = hd.row_shift[p];
   const bool reverse = hd.reverse[p] != 0;
-  const int X = s.x, Y = s.y;
+  const int X = s.x;
   // Screen row of block b: (H - (b * S) mod H + y) mod H, that is y mod H
   // minus the running shift (b * S) mod H.
   const int row_step = S > 0 ? static_cast<int>(S % H) : 0;
@@ -54,7 +54,7 @@ void screen_plane(const State& s, int p, uint8_t* plane) {
   // For every screen row, its tables in column order starting at the column
   // of x = 0 (at most 16 in all).
   const uint8_t* order[kMaxTablesPerPlane];
-  for (int y = 0; y < Y; ++y) {
+  for (int y = y_begin; y < y_end; ++y) {
     const int64_t R = O > 0 ? static_cast<int64_t>(y / H) * O : 0;
     const int c0 = static_cast<int>(R % W);
     for (int srow = 0; srow < H; ++srow)

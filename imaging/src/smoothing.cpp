@@ -1,6 +1,6 @@
 // Stage 2: neighbourhood averages read through a ring of four rows with a
 // zero byte on each side. Row -2 is zero, row -1 repeats row 0, and the rows
-// from the last one on read as zero.
+// from the last one on read as zero (the last input row is never read).
 #include "stages.h"
 
 #include <cstring>
@@ -9,10 +9,21 @@ namespace rovu {
 
 namespace {
 
-uint8_t* ring_row(const State& s, int r) { return s.ring + static_cast<size_t>((r + 4) & 3) * s.row_stride; }
+// The input row r as the averages see it; nullptr for a row of zeros.
+const uint8_t* seen_row(const State& s, const uint8_t* plane, int r) {
+  if (r < -1) return nullptr;
+  if (r <= 0) return plane;
+  if (r >= s.y - 1) return nullptr;
+  return plane + static_cast<size_t>(r) * s.x;
+}
 
-void load_row(const State& s, int r, const uint8_t* src) {
-  uint8_t* dst = ring_row(s, r);
+uint8_t* ring_row(const State& s, uint8_t* ring, int r) {
+  return ring + static_cast<size_t>((r + 4) & 3) * s.row_stride;
+}
+
+void load_row(const State& s, uint8_t* ring, int r, const uint8_t* plane) {
+  uint8_t* dst = ring_row(s, ring, r);
+  const uint8_t* src = seen_row(s, plane, r);
   dst[0] = 0;
   if (src)
     memcpy(dst + 1, src, s.x);
@@ -50,21 +61,22 @@ K72_INT_CLONES void mean_row(const uint8_t* r0, const uint8_t* r1, const uint8_t
 
 }  // namespace
 
-void smooth_plane(State& s, int p, const uint8_t* plane) {
-  const int X = s.x, Y = s.y;
+void smooth_plane(State& s, int p, const uint8_t* plane, int y_begin, int y_end, int part) {
+  const int X = s.x;
   const uint8_t* k = s.params.plane[p].kernel;
   int sum = 0;
   for (int i = 0; i < 9; ++i) sum += k[i];
+  uint8_t* ring = s.ring + static_cast<size_t>(part) * 4 * s.row_stride;
 
-  load_row(s, -2, nullptr);
-  load_row(s, -1, plane);
-  load_row(s, 0, plane);
-  for (int y = 0; y < Y; ++y) {
-    load_row(s, y + 1, y + 2 < Y ? plane + static_cast<size_t>(y + 1) * X : nullptr);
-    const uint8_t* r0 = ring_row(s, y - 2);
-    const uint8_t* r1 = ring_row(s, y - 1);
-    const uint8_t* r2 = ring_row(s, y);
-    const uint8_t* r3 = ring_row(s, y + 1);
+  // The ring holds rows y-2 .. y+1 at output row y; a band starts with the
+  // three rows before its first output row's new one.
+  for (int r = y_begin - 2; r <= y_begin; ++r) load_row(s, ring, r, plane);
+  for (int y = y_begin; y < y_end; ++y) {
+    load_row(s, ring, y + 1, plane);
+    const uint8_t* r0 = ring_row(s, ring, y - 2);
+    const uint8_t* r1 = ring_row(s, ring, y - 1);
+    const uint8_t* r2 = ring_row(s, ring, y);
+    const uint8_t* r3 = ring_row(s, ring, y + 1);
     const size_t off = static_cast<size_t>(y) * X;
     kernel_row(r0, r1, r2, k, sum, X, s.smooth_a + off);
     mean_row(r0, r1, r2, r3, X, s.smooth_b + off);

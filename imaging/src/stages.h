@@ -3,6 +3,7 @@
 
 #include "rovu_state.h"
 
+#include <atomic>
 #include <cstdint>
 
 // Hot loops have an AVX2 form chosen at run time on processors that have
@@ -16,13 +17,21 @@
 
 namespace rovu {
 
-// Stage 1: the tone-table screen of plane p, in place.
-void screen_plane(const State& s, int p, uint8_t* plane);
-// Stage 2: the kernel average into smooth_a and the 4 x 3 mean into smooth_b.
-void smooth_plane(State& s, int p, const uint8_t* plane);
-// Stage 3: thermal history correction, in place.
-void thermal_method1(State& s, int p, uint8_t* plane);
-void thermal_method2(State& s, int p, uint8_t* plane);
+// Each stage takes its share of the work: part of parts. The parts of one
+// stage are independent except in method 2, whose bands wait for their
+// neighbours row by row.
+
+// Stage 1: the tone-table screen of plane p over rows [y_begin, y_end).
+void screen_plane(const State& s, int p, uint8_t* plane, int y_begin, int y_end);
+// Stage 2: the kernel average into smooth_a and the 4 x 3 mean into
+// smooth_b over rows [y_begin, y_end), with ring `part`.
+void smooth_plane(State& s, int p, const uint8_t* plane, int y_begin, int y_end, int part);
+// Stage 3: thermal history correction, in place, for column band `part`.
+void thermal_method1(State& s, int p, uint8_t* plane, int part, int parts);
+struct Method2Sync {
+  std::atomic<int> done[16];  // rows finished per column band
+};
+void thermal_method2(State& s, int p, uint8_t* plane, int part, int parts, Method2Sync& sync);
 
 // Double to 32-bit integer toward zero; out of range and NaN give INT32_MIN
 // as the processor's conversion does.

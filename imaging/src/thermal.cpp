@@ -1,6 +1,8 @@
 // Stage 3: thermal history correction along the print direction.
 #include "stages.h"
 
+#include "parallel.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -148,10 +150,16 @@ K72_AVX2 void method1_row_avx2(const Method1Row& w) {
 
 }  // namespace
 
-void thermal_method1(State& s, int p, uint8_t* plane) {
+void thermal_method1(State& s, int p, uint8_t* plane, int part, int parts) {
   const PlaneParams& pp = s.params.plane[p];
   const int X = s.x, Y = s.y;
-  memset(s.work, 0, 6 * static_cast<size_t>(s.work_cols) * sizeof(uint32_t));
+  int x0, x1;
+  band(X, part, parts, 8, x0, x1);
+  if (x0 >= x1) return;
+  uint32_t* heat = s.work;
+  double* sum = reinterpret_cast<double*>(s.work + 2 * static_cast<size_t>(s.work_cols));
+  memset(heat + x0, 0, static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
+  memset(sum + x0, 0, static_cast<size_t>(x1 - x0) * sizeof(double));
   // Heat stays below 65536 (its fixed point is 256 r), so g >> 8 indexes
   // the 256-entry tables directly.
   double t3[256];
@@ -162,20 +170,20 @@ void thermal_method1(State& s, int p, uint8_t* plane) {
     t1s[i] = pp.t1[i] >> 4;
   }
   Method1Row w;
-  w.heat = s.work;
-  w.sum = reinterpret_cast<double*>(s.work + 2 * static_cast<size_t>(s.work_cols));
+  w.heat = heat + x0;
+  w.sum = sum + x0;
   w.t3 = t3;
   w.t2 = t2;
   w.t1s = t1s;
   w.Kc = pp.c / 4096.0;
   w.Kd = pp.d / 4096.0;
-  w.X = X;
+  w.X = x1 - x0;
 #if K72_HAVE_AVX2
   const bool avx2 = cpu_has_avx2();
 #endif
   for (int y = 0; y < Y; ++y) {
-    w.row = plane + static_cast<size_t>(y) * X;
-    w.arow = s.smooth_a + static_cast<size_t>(y) * X;
+    w.row = plane + static_cast<size_t>(y) * X + x0;
+    w.arow = s.smooth_a + static_cast<size_t>(y) * X + x0;
 #if K72_HAVE_AVX2
     if (avx2) {
       method1_row_avx2(w);
@@ -268,10 +276,11 @@ void method2_pixels(const Method2Row& w, int x, int end) {
 }
 
 #if K72_HAVE_AVX2
-// Columns 1 .. X-2 eight at a time (both neighbours exist). Integer tests
+// Columns [begin, end) within 1 .. X-2, eight at a time (both neighbours
+// exist). Integer tests
 // use 2|a - b| against d, which equals |a - b| against d / 2; halves of sums
 // are taken in double, where they are exact, and truncated.
-K72_AVX2 int method2_inner_avx2(const Method2Row& w) {
+K72_AVX2 int method2_inner_avx2(const Method2Row& w, int begin, int end) {
   const __m256i d_minus_1 = _mm256_set1_epi32(w.d - 1), d = _mm256_set1_epi32(w.d);
   const __m256i zero_i = _mm256_setzero_si256(), one_i = _mm256_set1_epi32(1);
   const __m256i k255 = _mm256_set1_epi32(255), k2047 = _mm256_set1_epi32(2047);
@@ -292,8 +301,7 @@ K72_AVX2 int method2_inner_avx2(const Method2Row& w) {
   const __m256i low12 = _mm256_set1_epi32(0xfff);
   const int32_t* const pow_keys = reinterpret_cast<const int32_t*>(w.pow_keys);
   const double* const pow_values = w.pow_values;
-  const int end = w.X - 1;
-  int x = 1;
+  int x = begin;
   for (; x + 8 <= end; x += 8) {
     const __m256i v = load_u8x8(brow + x), a_in = load_u8x8(arow + x), z = load_u8x8(row + x);
     __m256i o = load_i32x8(K0p + x), t = load_i32x8(K1p + x);
@@ -378,13 +386,31 @@ K72_AVX2 int method2_inner_avx2(const Method2Row& w) {
 
 }  // namespace
 
-void thermal_method2(State& s, int p, uint8_t* plane) {
+// Waits until column band k has finished `rows` rows.
+static void wait_rows(Method2Sync& sync, int k, int rows) {
+  int done;
+  for (int spin = 0; (done = sync.done[k].load(std::memory_order_acquire)) < rows; ++spin) {
+    if (spin < 2000) {
+#if defined(__x86_64__)
+      __builtin_ia32_pause();
+#endif
+    } else {
+      sync.done[k].wait(done, std::memory_order_acquire);
+    }
+  }
+}
+
+// Band `part` of the columns. A row reads the previous row's state one
+// column beyond each side of its band and overwrites the bank that its
+// neighbours read for that previous row, so each row waits until both
+// neighbouring bands have finished the row before.
+void thermal_method2(State& s, int p, uint8_t* plane, int part, int parts, Method2Sync& sync) {
   const PlaneParams& pp = s.params.plane[p];
   const RovuParams& pr = s.params;
   const int X = s.x, Y = s.y;
   const size_t cols = static_cast<size_t>(s.work_cols);
-  memset(s.work, 0, 6 * cols * sizeof(uint32_t));
-  memset(s.pow_keys, 0, State::kPowCacheSize * sizeof(uint32_t));
+  int x0, x1;
+  band(X, part, parts, 8, x0, x1);
   int32_t t3[256], t2[256], t1s[256], t21[256];
   for (int i = 0; i < 256; ++i) {
     t3[i] = pp.t3[i];
@@ -398,8 +424,9 @@ void thermal_method2(State& s, int p, uint8_t* plane) {
   w.t3 = t3;
   w.t2 = t2;
   w.t1s = t1s;
-  w.pow_keys = s.pow_keys;
-  w.pow_values = s.pow_values;
+  w.pow_keys = s.pow_keys + static_cast<size_t>(part) * State::kPowCacheSize;
+  w.pow_values = s.pow_values + static_cast<size_t>(part) * State::kPowCacheSize;
+  memset(w.pow_keys, 0, State::kPowCacheSize * sizeof(uint32_t));
   w.Kc = pp.c / 4096.0;
   w.U = pp.d * 0.5;
   w.d = pp.d;
@@ -414,6 +441,8 @@ void thermal_method2(State& s, int p, uint8_t* plane) {
 #endif
 
   for (int y = 0; y < Y; ++y) {
+    if (part > 0) wait_rows(sync, part - 1, y);
+    if (part + 1 < parts) wait_rows(sync, part + 1, y);
     uint32_t* cur = s.work + static_cast<size_t>(y & 1) * 3 * cols;
     const uint32_t* prev = s.work + static_cast<size_t>((y + 1) & 1) * 3 * cols;
     w.K0p = prev;
@@ -426,14 +455,20 @@ void thermal_method2(State& s, int p, uint8_t* plane) {
     const size_t off = static_cast<size_t>(y) * X;
     w.arow = s.smooth_a + off;
     w.brow = s.smooth_b + off;
+    int x = x0;
 #if K72_HAVE_AVX2
-    if (avx2 && X > 2) {
-      method2_pixels(w, 0, 1);
-      method2_pixels(w, method2_inner_avx2(w), X);
-      continue;
+    if (avx2) {
+      if (x == 0 && x < x1) {
+        method2_pixels(w, 0, 1);
+        x = 1;
+      }
+      const int inner_end = x1 < X - 1 ? x1 : X - 1;
+      if (x < inner_end) x = method2_inner_avx2(w, x, inner_end);
     }
 #endif
-    method2_pixels(w, 0, X);
+    method2_pixels(w, x, x1);
+    sync.done[part].store(y + 1, std::memory_order_release);
+    if (parts > 1) sync.done[part].notify_all();
   }
 }
 

@@ -358,6 +358,32 @@ TEST_F(Planes, AllStagesMatchTheReference) {
   }
 }
 
+// Stages split over threads (bands of rows and columns, method 2 bands
+// waiting for their neighbours) give the reference's bits.
+TEST_F(Planes, ThreadsGiveTheSameResult) {
+  std::mt19937 rng(404);
+  const int X = 300, Y = 130;
+  for (const char* threads : {"3", "4", "16"}) {
+    setenv("K72_IMAGING_THREADS", threads, 1);
+    for (uint32_t version : {0x10000u, 0x20000u}) {
+      FileSpec f = random_file(rng, version);
+      for (auto& p : f.plane) p.d = static_cast<uint16_t>(rng() % 40);
+      load(f, X, Y, 2, 0);
+      for (int p = 0; p < 4; ++p) {
+        Plane in = smooth_image(rng, X, Y);
+        Plane want = ref_screen(f, p, f.tables, in, X, Y), A, B;
+        ref_smooth(want, X, Y, f.plane[p].kernel, A, B);
+        if (version == 0x20000u)
+          ref_method2(f, f.plane[p], 0.07, A, B, want, X, Y);
+        else
+          ref_method1(f.plane[p], A, want, X, Y);
+        ASSERT_EQ(run(p, in), want) << threads << " threads, version " << version << " plane " << p;
+      }
+    }
+  }
+  unsetenv("K72_IMAGING_THREADS");
+}
+
 TEST_F(Planes, WithoutExtendedSectionOnlyTheScreenRuns) {
   FileSpec f;
   f.tables = rovutest::identity_tables(4);
