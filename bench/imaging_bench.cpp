@@ -5,7 +5,8 @@
 //   k72-imaging-bench [--package DIR] --write-tiff FILE   (the page as RGB TIFF)
 // --smoke runs every figure once (for CI). --once runs one operation once with
 // callgrind's collection switched on around it only, for instruction counts
-// (valgrind --tool=callgrind --collect-atstart=no).
+// (valgrind --tool=callgrind --collect-atstart=no); the library takes its
+// thread count from K72_IMAGING_THREADS as usual.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 #include <fcntl.h>
@@ -34,6 +35,8 @@ using namespace bench;
 namespace {
 
 constexpr int W = page_width, H = page_rows;
+// Threads per stage for the all-planes figures.
+constexpr int thread_counts[] = {1, 4, 8};
 constexpr std::size_t plane_size = std::size_t(W) * H;
 
 struct Fixture {
@@ -160,11 +163,15 @@ void BM_Tificc(benchmark::State& state) {
 }
 
 // kind: 0 stage 1 only, 1 stages 1-3 method 1, 2 stages 1-3 method 2;
-// plane 4 means all four planes in turn.
+// plane 4 means all four planes in turn. The library splits a stage over
+// K72_IMAGING_THREADS threads, read when the conversion data is read.
 void BM_Planes(benchmark::State& state, int kind) {
   const int plane = static_cast<int>(state.range(0));
+  setenv("K72_IMAGING_THREADS", std::to_string(state.range(1)).c_str(), 1);
   fx.rovu.SetGeom(W, H);
-  if (fx.rovu.ReadROVU(fx.rovu_file[kind].c_str()) != 0) {
+  const int read = fx.rovu.ReadROVU(fx.rovu_file[kind].c_str());
+  unsetenv("K72_IMAGING_THREADS");
+  if (read != 0) {
     state.SkipWithError("ROVU_ReadROVU failed");
     return;
   }
@@ -199,10 +206,12 @@ class Summary : public benchmark::ConsoleReporter {
     const double lcms = get("lcms2 transform (profile, sRGB, BGR->CMYK)");
     if (lcms <= 0) return;
     std::printf("\nRatios to the bare Little CMS transform (%.1f ms):\n", lcms);
-    for (const char* name : {"NCA2_GetProfile", "tificc -t0 -i*sRGB -o default_cmyk.icc",
-                             "ROVU_ProcessOnePlane stage 1/plane:4", "ROVU_ProcessOnePlane method 1/plane:4",
-                             "ROVU_ProcessOnePlane method 2/plane:4"})
-      if (double v = get(name); v > 0) std::printf("  %-44s %8.1f ms  %5.2f x\n", name, v, v / lcms);
+    std::vector<std::string> names{"NCA2_GetProfile", "tificc -t0 -i*sRGB -o default_cmyk.icc"};
+    for (const char* kind : {"stage 1", "method 1", "method 2"})
+      for (int threads : thread_counts)
+        names.push_back(std::string("ROVU_ProcessOnePlane ") + kind + "/plane:4/threads:" + std::to_string(threads));
+    for (const std::string& name : names)
+      if (double v = get(name); v > 0) std::printf("  %-52s %8.1f ms  %5.2f x\n", name.c_str(), v, v / lcms);
   }
 
  private:
@@ -226,8 +235,9 @@ void register_all(bool smoke) {
                           "ROVU_ProcessOnePlane method 2"};
   for (int kind = 0; kind < 3; ++kind) {
     auto* b = tune(benchmark::RegisterBenchmark(names[kind], BM_Planes, kind));
-    b->ArgName("plane");
-    for (int p = 0; p <= 4; ++p) b->Arg(p);
+    b->ArgNames({"plane", "threads"});
+    for (int p = 0; p < 4; ++p) b->Args({p, 1});
+    for (int threads : thread_counts) b->Args({4, threads});
   }
 }
 
@@ -296,8 +306,8 @@ int main(int argc, char** argv) {
     int n = static_cast<int>(rest.size());
     benchmark::Initialize(&n, rest.data());
     register_all(smoke);
-    std::printf("page %d x %d, profile %s, library %s; plane:4 is all four planes\n", W, H, fx.profile.c_str(),
-                (package / "k72rovu.dll").c_str());
+    std::printf("page %d x %d, profile %s, library %s\nplane:4 is all four planes; threads: K72_IMAGING_THREADS\n",
+                W, H, fx.profile.c_str(), (package / "k72rovu.dll").c_str());
     Summary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();

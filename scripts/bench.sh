@@ -29,9 +29,9 @@ count() {  # count OUTFILE
 }
 
 echo
-echo "Instructions (callgrind, one run each):"
+echo "Instructions (callgrind, one run each, one thread per stage):"
 for op in lcms getprofile stage1 method1 method2; do
-  valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$tmp/$op.out" \
+  K72_IMAGING_THREADS=1 valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$tmp/$op.out" \
     "$bench" --package "$package" --once "$op" >/dev/null 2>"$tmp/$op.log" ||
     { echo "  $op failed:"; cat "$tmp/$op.log"; exit 1; }
   printf '  %-12s %15s\n' "$op" "$(count "$tmp/$op.out")"
