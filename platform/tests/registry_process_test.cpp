@@ -355,6 +355,23 @@ TEST_F(RegistryProcesses, DamagedRegistryGivesAnErrorAndStaysAsItWas) {
   EXPECT_EQ(regtest::read_file(file), data);
 }
 
+TEST_F(RegistryProcesses, ARegistryDeletedUnderARunningProcessStartsAfresh) {
+  HKEY key = create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vorn");
+  const DWORD v = 1;
+  ASSERT_EQ(RegSetValueExW(key, u"old", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_SUCCESS);
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(root_.string() + "/registry.db" + suffix);
+
+  // Writes go to the new file, where others will look, not to the old one.
+  EXPECT_EQ(query(key, u"old").err, ERROR_KEY_DELETED);
+  HKEY fresh = create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vorn");
+  EXPECT_EQ(query(fresh, u"old").err, ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(RegSetValueExW(fresh, u"new", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_SUCCESS);
+  EXPECT_TRUE(std::filesystem::exists(root_ / "registry.db"));
+  // The old handle's row id now exists again in the new file; it still
+  // names the deleted key.
+  EXPECT_EQ(query(key, u"new").err, ERROR_KEY_DELETED);
+}
+
 TEST_F(RegistryProcesses, FirstUseCreatesTheRootAndAMarkedDatabase) {
   const auto nested = root_ / "not" / "yet";
   setenv("K72_ROOT", nested.c_str(), 1);

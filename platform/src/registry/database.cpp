@@ -1,10 +1,12 @@
 #include "database.h"
 
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <mutex>
 #include <new>
+#include <random>
 #include <system_error>
 
 #include "handles.h"
@@ -35,6 +37,7 @@ CREATE TABLE vals(
   data BLOB NOT NULL
 );
 CREATE UNIQUE INDEX vals_by_name ON vals(key, fold);
+CREATE TABLE meta(name TEXT PRIMARY KEY, value);
 INSERT INTO keys(parent, name, fold, written) VALUES
   (NULL, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE', 0),
   (NULL, 'HKEY_CURRENT_CONFIG', 'HKEY_CURRENT_CONFIG', 0),
@@ -48,7 +51,17 @@ struct Connection {
   pid_t pid = 0;
   bool read_only = false;
   std::filesystem::path file;
+  dev_t device = 0;
+  ino_t inode = 0;
+  FileId id;
 };
+
+// True while path still names the file the connection has open: a registry
+// deleted or replaced under a running process is not written to in vain.
+bool same_file(const Connection& conn, const std::filesystem::path& path) {
+  struct stat st {};
+  return conn.file == path && ::stat(path.c_str(), &st) == 0 && st.st_dev == conn.device && st.st_ino == conn.inode;
+}
 
 std::mutex& db_lock() {
   static std::mutex lock;
@@ -153,6 +166,9 @@ void initialise(sqlite3* db) {
     Kind kind = classify(db);
     if (kind == Kind::empty) {
       exec(db, kSchema);
+      std::random_device random;
+      const int64_t instance = (static_cast<int64_t>(random()) << 32) ^ random();
+      Statement(db, "INSERT INTO meta(name, value) VALUES('instance', ?1)").bind(1, instance).run();
       exec(db, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str());
       exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
     }
@@ -173,8 +189,9 @@ LONG open_locked() {
     // it here could disturb the parent's locks.
     conn = {};
   }
-  if (conn.db && conn.file == file) return ERROR_SUCCESS;
-  // The platform root moved (K72_ROOT changed): use the registry found there.
+  if (conn.db && same_file(conn, file)) return ERROR_SUCCESS;
+  // The platform root moved (K72_ROOT changed) or the file was replaced: use
+  // the registry found there now.
   close_db(conn.db);
   conn = {};
 
@@ -211,7 +228,11 @@ LONG open_locked() {
       exec(db, "PRAGMA journal_mode = WAL");
       exec(db, "PRAGMA synchronous = FULL");
     }
-    conn = {db, getpid(), read_only, file};
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) throw SqlError{SQLITE_CANTOPEN};
+    Statement instance(db, "SELECT value FROM meta WHERE name = 'instance'");
+    if (!instance.step()) throw SqlError{SQLITE_CORRUPT};
+    conn = {db, getpid(), read_only, file, st.st_dev, st.st_ino, FileId{instance.int_at(0)}};
     return ERROR_SUCCESS;
   } catch (const SqlError& e) {
     close_db(db);
@@ -287,7 +308,7 @@ LONG transact(Access access, const std::function<LONG(Session&)>& body) {
     exec(conn.db, access == Access::write ? "BEGIN IMMEDIATE" : "BEGIN");
     LONG result;
     try {
-      Session session(conn.db);
+      Session session(conn.db, conn.id);
       result = body(session);
       exec(conn.db, result == ERROR_SUCCESS ? "COMMIT" : "ROLLBACK");
     } catch (...) {

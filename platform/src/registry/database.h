@@ -50,16 +50,25 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// Which database a row id belongs to: a random number each registry file
+// gets when it is made, so ids of a deleted file never match a new one.
+struct FileId {
+  int64_t instance = 0;
+  bool operator==(const FileId&) const = default;
+};
+
 // The connection inside one transaction.
 class Session {
  public:
-  explicit Session(sqlite3* db) : db_(db) {}
+  Session(sqlite3* db, FileId file) : db_(db), file_(file) {}
   Statement prepare(std::string_view sql) const { return Statement(db_, sql); }
   int64_t last_insert_id() const { return sqlite3_last_insert_rowid(db_); }
   int changes() const { return sqlite3_changes(db_); }
+  FileId file() const { return file_; }
 
  private:
   sqlite3* db_;
+  FileId file_;
 };
 
 enum class Access { read, write };

@@ -30,7 +30,7 @@ std::optional<OpenKey> find_handle(HKEY key) {
   auto predefined = [](Hive hive) {
     REGSAM rights = 0;
     grant(hive, MAXIMUM_ALLOWED, rights);
-    return OpenKey{hive, 0, rights};
+    return OpenKey{hive, 0, rights, {}};
   };
   if (key == HKEY_LOCAL_MACHINE) return predefined(Hive::machine);
   if (key == HKEY_CURRENT_USER) return predefined(Hive::user);

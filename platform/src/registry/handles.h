@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "database.h"
 #include "win/winreg.h"
 
 namespace k72::reg {
@@ -17,6 +18,7 @@ struct OpenKey {
   Hive hive;
   int64_t id;  // 0 for a predefined key
   REGSAM access;
+  FileId file;  // the database the id belongs to
   bool predefined() const { return id == 0; }
 };
 

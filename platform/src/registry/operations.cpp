@@ -38,7 +38,8 @@ LONG resolve(Session& s, const OpenKey& key, bool create, int64_t& id) {
     id = hive_root(s, key.hive, create);
     return ERROR_SUCCESS;
   }
-  if (!key_exists(s, key.id)) return ERROR_KEY_DELETED;
+  // A key of a database file since deleted or replaced is gone as well.
+  if (key.file != s.file() || !key_exists(s, key.id)) return ERROR_KEY_DELETED;
   id = key.id;
   return ERROR_SUCCESS;
 }
@@ -106,13 +107,15 @@ LONG open_key(HKEY base, std::u16string_view path, REGSAM desired, HKEY* result)
     return ERROR_SUCCESS;
   }
   int64_t id = 0;
+  FileId file;
   LONG err = transact(Access::read, [&](Session& s) {
     int64_t start = 0;
     if (LONG e = resolve(s, *key, false, start); e != ERROR_SUCCESS) return e;
+    file = s.file();
     return walk(s, start, parts, id);
   });
   if (err != ERROR_SUCCESS) return err;
-  *result = add_handle({key->hive, id, rights});
+  *result = add_handle({key->hive, id, rights, file});
   return ERROR_SUCCESS;
 }
 
@@ -136,8 +139,10 @@ LONG create_key(HKEY base, std::u16string_view path, REGSAM desired, HKEY* resul
   split_path(path, parts);
   int64_t id = 0;
   bool created = false;
+  FileId file;
   err = transact(Access::write, [&](Session& s) {
     if (LONG e = resolve(s, *key, true, id); e != ERROR_SUCCESS) return e;
+    file = s.file();
     for (const Name& part : parts) {
       auto child = find_child(s, id, part);
       created = !child;
@@ -147,7 +152,7 @@ LONG create_key(HKEY base, std::u16string_view path, REGSAM desired, HKEY* resul
   });
   if (err != ERROR_SUCCESS) return err;
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-  *result = add_handle({key->hive, id, rights});
+  *result = add_handle({key->hive, id, rights, file});
   return ERROR_SUCCESS;
 }
 
