@@ -1,0 +1,163 @@
+// Stage 3, method 1: thermal history correction from a heat value per column.
+#include "parallel.h"
+#include "simd8.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace rovu {
+
+namespace {
+constexpr double kOneOver256 = 0.00390625;
+constexpr double kOneOver255 = 0.00392156862745098;
+}  // namespace
+
+// Every column carries a heat value g and a correction sum s from the top
+// row down. The columns are independent, so the plane is walked row by row
+// with the column states kept in the work area (g in the first array, s as
+// doubles over the next two).
+namespace {
+
+struct Method1Row {
+  const uint8_t* arow;
+  uint8_t* row;
+  uint32_t* heat;
+  double* sum;
+  const double* t3;     // T3 as doubles
+  const int32_t* t2;    // T2 widened
+  const int32_t* t1s;   // T1 >> 4
+  double Kc, Kd;
+  int X;
+};
+
+void method1_row(const Method1Row& w, int x) {
+  const uint8_t* __restrict arow = w.arow;
+  uint8_t* __restrict row = w.row;
+  uint32_t* __restrict heat = w.heat;
+  double* __restrict sum = w.sum;
+  const double Kc = w.Kc, Kd = w.Kd;
+  for (; x < w.X; ++x) {
+    const int r = arow[x];
+    const int v = row[x];
+    const uint32_t g = heat[x];
+    const double q = static_cast<int>(g) * kOneOver256;
+    const double l = q * kOneOver255;
+    const double m = Kc * q * l;
+    const double h = std::fabs(q - m);
+    double o = (r - m) / h;
+    o = o > 1.0 ? 1.0 : o;
+    o = h > 0.0 ? o : 0.0;
+    double sv = sum[x] + o * w.t3[g >> 8] / 32768.0;
+    sv = ((sv < 0.0) | (sv > Kd * l)) ? 0.0 : sv;
+    const uint32_t gn = (2 * (128 * static_cast<uint32_t>(r) + g)) / 3;
+    const int a = (w.t2[gn >> 8] * v) >> 12;
+    const int b = w.t1s[r];
+    row[x] = static_cast<uint8_t>(static_cast<int>((1.0 - sv) * (a > b ? a : b)));
+    heat[x] = gn;
+    sum[x] = sv;
+  }
+}
+
+#if K72_HAVE_AVX2
+// Eight columns at a time (doubles in two halves); the same operations in
+// the same order per lane.
+K72_AVX2 void method1_row_avx2(const Method1Row& w) {
+  const __m256d c256 = _mm256_set1_pd(kOneOver256), c255 = _mm256_set1_pd(kOneOver255);
+  const __m256d Kc = _mm256_set1_pd(w.Kc), Kd = _mm256_set1_pd(w.Kd);
+  const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), three = _mm256_set1_pd(3.0);
+  const __m256d scale = _mm256_set1_pd(32768.0), sign = _mm256_set1_pd(-0.0);
+  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
+  const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                             0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const uint8_t* const arow = w.arow;
+  uint8_t* const row = w.row;
+  uint32_t* const heat = w.heat;
+  double* const sum = w.sum;
+  const double* const t3 = w.t3;
+  const int32_t *const t2 = w.t2, *const t1s = w.t1s;
+  // Heat g and correction sum s of one half (four lanes).
+  auto half = [&](__m128i g, __m128i r, double* s_at) K72_AVX2 {
+    const __m256d q = _mm256_mul_pd(_mm256_cvtepi32_pd(g), c256);
+    const __m256d l = _mm256_mul_pd(q, c255);
+    const __m256d m = _mm256_mul_pd(_mm256_mul_pd(Kc, q), l);
+    const __m256d h = _mm256_andnot_pd(sign, _mm256_sub_pd(q, m));
+    __m256d o = _mm256_div_pd(_mm256_sub_pd(_mm256_cvtepi32_pd(r), m), h);
+    o = _mm256_blendv_pd(o, one, _mm256_cmp_pd(o, one, _CMP_GT_OQ));
+    o = _mm256_and_pd(o, _mm256_cmp_pd(h, zero, _CMP_GT_OQ));
+    const __m256d t3g = _mm256_mask_i32gather_pd(zero, t3, _mm_srli_epi32(g, 8), all, 8);
+    __m256d sv = _mm256_add_pd(_mm256_loadu_pd(s_at), _mm256_div_pd(_mm256_mul_pd(o, t3g), scale));
+    const __m256d reset =
+        _mm256_or_pd(_mm256_cmp_pd(sv, zero, _CMP_LT_OQ), _mm256_cmp_pd(sv, _mm256_mul_pd(Kd, l), _CMP_GT_OQ));
+    sv = _mm256_andnot_pd(reset, sv);
+    _mm256_storeu_pd(s_at, sv);
+    return sv;
+  };
+  int x = 0;
+  for (; x + 8 <= w.X; x += 8) {
+    const __m256i r = load_u8x8(arow + x), v = load_u8x8(row + x);
+    const __m256i g = load_i32x8(heat + x);
+    const __m256d sv_lo = half(_mm256_castsi256_si128(g), _mm256_castsi256_si128(r), sum + x);
+    const __m256d sv_hi = half(_mm256_extracti128_si256(g, 1), _mm256_extracti128_si256(r, 1), sum + x + 4);
+    const __m256i twice = _mm256_slli_epi32(_mm256_add_epi32(_mm256_slli_epi32(r, 7), g), 1);
+    const __m256i gn = trunc8(_mm256_div_pd(lo_pd(twice), three), _mm256_div_pd(hi_pd(twice), three));
+    const __m256i a = _mm256_srai_epi32(_mm256_mullo_epi32(gather8(t2, _mm256_srli_epi32(gn, 8)), v), 12);
+    const __m256i mx = _mm256_max_epi32(a, gather8(t1s, r));
+    const __m256i out = trunc8(_mm256_mul_pd(_mm256_sub_pd(one, sv_lo), lo_pd(mx)),
+                               _mm256_mul_pd(_mm256_sub_pd(one, sv_hi), hi_pd(mx)));
+    const __m256i packed = _mm256_shuffle_epi8(out, low_bytes);
+    const uint64_t bytes = static_cast<uint32_t>(_mm256_cvtsi256_si32(packed)) |
+                           static_cast<uint64_t>(static_cast<uint32_t>(_mm256_extract_epi32(packed, 4))) << 32;
+    memcpy(row + x, &bytes, 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(heat + x), gn);
+  }
+  method1_row(w, x);
+}
+#endif
+
+}  // namespace
+
+void thermal_method1(State& s, int p, uint8_t* plane, int part, int parts) {
+  const PlaneParams& pp = s.params.plane[p];
+  const int X = s.x, Y = s.y;
+  int x0, x1;
+  band(X, part, parts, 8, x0, x1);
+  if (x0 >= x1) return;
+  uint32_t* heat = s.work;
+  double* sum = reinterpret_cast<double*>(s.work + 2 * static_cast<size_t>(s.work_cols));
+  memset(heat + x0, 0, static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
+  memset(sum + x0, 0, static_cast<size_t>(x1 - x0) * sizeof(double));
+  // Heat stays below 65536 (its fixed point is 256 r), so g >> 8 indexes
+  // the 256-entry tables directly.
+  double t3[256];
+  int32_t t2[256], t1s[256];
+  for (int i = 0; i < 256; ++i) {
+    t3[i] = pp.t3[i];
+    t2[i] = pp.t2[i];
+    t1s[i] = pp.t1[i] >> 4;
+  }
+  Method1Row w;
+  w.heat = heat + x0;
+  w.sum = sum + x0;
+  w.t3 = t3;
+  w.t2 = t2;
+  w.t1s = t1s;
+  w.Kc = pp.c / 4096.0;
+  w.Kd = pp.d / 4096.0;
+  w.X = x1 - x0;
+#if K72_HAVE_AVX2
+  const bool avx2 = cpu_has_avx2();
+#endif
+  for (int y = 0; y < Y; ++y) {
+    w.row = plane + static_cast<size_t>(y) * X + x0;
+    w.arow = s.smooth_a + static_cast<size_t>(y) * X + x0;
+#if K72_HAVE_AVX2
+    if (avx2) {
+      method1_row_avx2(w);
+      continue;
+    }
+#endif
+    method1_row(w, 0);
+  }
+}
+
+}  // namespace rovu
