@@ -34,6 +34,13 @@ class SpoolerPrinters : public SpoolerFixture {
   HANDLE q_ = nullptr;
 };
 
+TEST_F(SpoolerPrinters, EnumeratingNoDataSucceedsWithNothing) {
+  DWORD needed = 99, count = 99;
+  EXPECT_EQ(EnumPrinterDataExW(q_, u"PrinterDriverData", nullptr, 0, &needed, &count), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(needed, 0u);
+  EXPECT_EQ(count, 0u);
+}
+
 TEST_F(SpoolerPrinters, DataRoundTripSizesAndKeys) {
   DWORD v = 0x1234;
   std::u16string name = u"fwvhr";

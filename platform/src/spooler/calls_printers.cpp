@@ -345,6 +345,10 @@ DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYTE pEnumV
   *pnEnumValues = 0;
   std::vector<DataEntry> list;
   if (DWORD err = enum_data(hPrinter, pKeyName, list)) return err;
+  if (list.empty()) {
+    *pcbEnumValues = 0;
+    return ERROR_SUCCESS;
+  }
   BOOL ok = pack_records<PRINTER_ENUM_VALUESW>(pEnumValues, cbEnumValues, pcbEnumValues, list.size(),
                                                [&](Packer& p, size_t i, auto& r) {
                                                  r.pValueName = p.str(list[i].name);
