@@ -18,7 +18,7 @@ struct Result {
   std::string err;
 };
 
-class K72ctlReg : public regtest::TempRoot {
+class K72ctlReg : public regtest::KeysFixture {
  protected:
   Result run(std::vector<std::string> args) {
     const char* build = std::getenv("K72_BUILD_DIR");

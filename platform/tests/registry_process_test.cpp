@@ -19,7 +19,7 @@ namespace {
 
 using regtest::query;
 
-class RegistryProcesses : public regtest::TempRoot {};
+class RegistryProcesses : public regtest::KeysFixture {};
 
 // Runs body in a forked child; returns its exit status (body's result).
 pid_t spawn(const std::function<int()>& body) {

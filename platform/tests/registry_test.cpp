@@ -10,7 +10,7 @@ using regtest::bytes;
 using regtest::query;
 using regtest::utf16le;
 
-class Registry : public regtest::TempRoot {};
+class Registry : public regtest::KeysFixture {};
 
 TEST_F(Registry, ValuesKeepTheirTypeAndExactBytes) {
   HKEY key = create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vorn\\K72B");

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,23 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "temp_root.h"
 #include "win/windows.h"
 
 namespace regtest {
 
-// Points K72_ROOT at a fresh folder for the test; the registry follows it.
-class TempRoot : public ::testing::Test {
+// A private root per test (the registry follows K72_ROOT) and keys that are
+// closed when the test ends.
+class KeysFixture : public TempRoot {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/k72-registry-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    setenv("K72_ROOT", pattern, 1);
-  }
   void TearDown() override {
     for (HKEY key : open_) RegCloseKey(key);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    TempRoot::TearDown();
   }
 
   // Creates (or opens) a key with full access; closed at the end of the test.
@@ -43,7 +37,6 @@ class TempRoot : public ::testing::Test {
     return err;
   }
 
-  std::filesystem::path root_;
   std::vector<HKEY> open_;
 };
 
