@@ -1,5 +1,6 @@
 // The registry shared by processes, and database files it must not take.
 #include <sqlite3.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,6 +164,32 @@ TEST_F(RegistryProcesses, ReadersNeverSeeAHalfWrittenValue) {
 // Runs body in a child acting as uid; returns body's result.
 int as_user(uid_t uid, const std::function<int()>& body) {
   return wait_for(spawn([&] { return setgid(uid) == 0 && setuid(uid) == 0 ? body() : 100; }));
+}
+
+TEST_F(RegistryProcesses, AWriterKilledMidWriteLeavesAWholeValue) {
+  constexpr size_t kSize = 512 * 1024;
+  HKEY key = create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Big");
+  for (int round = 0; round < 3; ++round) {
+    pid_t writer = spawn([] {
+      HKEY k = nullptr;
+      if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Big", 0, KEY_SET_VALUE, &k)) return 1;
+      for (BYTE fill = 'a';; fill = fill == 'z' ? 'a' : fill + 1) {
+        std::vector<BYTE> data(kSize, fill);
+        RegSetValueExW(k, u"blob", 0, REG_BINARY, data.data(), kSize);
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50 + 40 * round));
+    kill(writer, SIGKILL);
+    wait_for(writer);
+    auto stored = query(key, u"blob");
+    if (stored.err == ERROR_FILE_NOT_FOUND) continue;  // killed before its first write
+    ASSERT_EQ(stored.err, ERROR_SUCCESS);
+    ASSERT_EQ(stored.data.size(), kSize);
+    EXPECT_TRUE(std::all_of(stored.data.begin(), stored.data.end(), [&](BYTE b) { return b == stored.data[0]; }));
+  }
+  // And the file is still sound for the next writer.
+  const BYTE v[] = {1};
+  EXPECT_EQ(RegSetValueExW(key, u"after", 0, REG_BINARY, v, 1), ERROR_SUCCESS);
 }
 
 TEST_F(RegistryProcesses, EachUserHasACurrentUserHiveOfItsOwn) {
