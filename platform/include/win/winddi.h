@@ -59,7 +59,9 @@ typedef ULONG HGLYPH;
 typedef ULONG ROP4;
 typedef ULONG MIX;
 typedef LONG FIX;
-typedef LONG_PTR (*PFN)();
+// A dispatch-table entry; void() so that casts to and from the entry point
+// types compile without -Wcast-function-type noise.
+typedef void (*PFN)();
 
 typedef union _FLOAT_LONG {
   FLOAT e;
