@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "k72/clock.h"
+#include "k72/spooler.h"
 #include "k72/strings.h"
 #include "datatypes.h"
 #include "service.h"
@@ -118,6 +119,7 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
   lock.unlock();
 
   bool complete = false;
+  uint32_t failure = 0;  // why a processor gave up
   if (ok && !is_raw_datatype(datatype)) {
     // A registered processor turns the finished spool file into port data.
     DespoolJob work;
@@ -137,6 +139,7 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
     };
     const DatatypeProcessor* processor = find_datatype(datatype);
     complete = processor && (*processor)(work);
+    if (!complete) failure = work.error ? work.error : ERROR_GEN_FAILURE;
   }
   std::vector<uint8_t> buf(kChunk);
   uint64_t offset = 0;
@@ -183,6 +186,14 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
   lock.lock();
   job->active = false;
   job->printing = false;
+  if (failure && !stopping_) {
+    if (failure == ERROR_CANCELLED) {
+      job->deleting = true;
+    } else {
+      job->error = true;
+      job->status_text = u"printing failed: " + k72::to_utf16(k72::spooler::error_text(failure));
+    }
+  }
   if (job->deleting) {
     finish_job(job);
   } else if (complete) {

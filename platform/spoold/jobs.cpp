@@ -208,6 +208,7 @@ JobRec Service::job_record(const Job& j, uint32_t position) const {
   r.document = j.document;
   r.datatype = j.datatype;
   r.status = j.status();
+  if (!j.status_text.empty()) r.status_text = j.status_text;
   r.priority = 1;
   r.position = position;
   r.total_pages = j.pages;

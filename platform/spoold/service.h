@@ -46,6 +46,7 @@ struct Job {
   bool blocked = false;  // cannot print (its output file could not be reopened)
   bool awaiting_eject = false;  // all bytes sent; the language monitor reports the end
   bool ejected = false;
+  std::u16string status_text;  // why the job failed, shown in its record
   ~Job();
   uint32_t status() const;
   uint32_t pages_printed() const;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ struct ClientHandle {
   int fd = -1;
   HandleKind kind = HandleKind::Printer;
   std::mutex lock;  // one request at a time on the connection
+  // Set inside the service on the handle a rendering driver is given: its
+  // WritePrinter and ReadPrinter go to the job being played, not to a
+  // document of the handle's own.
+  std::function<bool(const uint8_t* data, uint32_t size, uint32_t* done)> write_through;
+  std::function<bool(uint8_t* data, uint32_t size, uint32_t* done)> read_through;
 };
 
 // A reply: its error number and its fields.

@@ -1,0 +1,36 @@
+// Printing through the graphics engine: the data type of recorded jobs and
+// the player the spooler runs for them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace k72::gdi {
+
+// The data type an application's device context spools its pages as.
+inline constexpr const char16_t* kRecordedDatatype = u"K72EMF";
+
+struct PlayJob {
+  uint32_t id = 0;
+  std::u16string printer, document;
+  std::filesystem::path spool_file;
+  // The driver's WritePrinter and ReadPrinter on its printer handle.
+  std::function<bool(const uint8_t* data, size_t size)> write;
+  std::function<bool(uint8_t* data, uint32_t size, uint32_t* got)> read;
+  // True once the job is cancelled or deleted (EngCheckAbort).
+  std::function<bool()> cancelled;
+};
+
+// Plays a recorded job through the printer's driver: the library is loaded
+// and enabled, a device made with the job's devmode and a printer handle
+// whose writes and reads are the job's, the surface enabled, the document
+// started, each page started, drawn and sent, the document ended and
+// everything disabled and unloaded again. Returns 0 when every page was
+// sent; ERROR_CANCELLED when the job was cancelled (or the driver said so);
+// ERROR_INVALID_DATA for a recording that is not well formed (checked
+// before the driver is loaded); otherwise the driver's or engine's error.
+uint32_t play_recorded_job(const PlayJob& job);
+
+}  // namespace k72::gdi

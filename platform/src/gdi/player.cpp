@@ -1,0 +1,256 @@
+// Plays a recorded job through the printer's driver inside the spooler.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "../spooler/client.h"
+#include "driver_host.h"
+#include "k72/gdi.h"
+#include "k72/gdi_render.h"
+#include "record_format.h"
+#include "win/winerror.h"
+#include "win/winspool.h"
+
+namespace k72::gdi {
+namespace {
+
+class SpoolFile {
+ public:
+  explicit SpoolFile(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) size_ = static_cast<uint64_t>(st.st_size);
+  }
+  ~SpoolFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SpoolFile(const SpoolFile&) = delete;
+  SpoolFile& operator=(const SpoolFile&) = delete;
+  bool is_open() const { return fd_ >= 0; }
+  uint64_t size() const { return size_; }
+  bool read(uint64_t offset, void* out, size_t n) const {
+    auto* p = static_cast<uint8_t*>(out);
+    while (n > 0) {
+      ssize_t k = ::pread(fd_, p, n, static_cast<off_t>(offset));
+      if (k <= 0) return false;
+      p += k;
+      n -= static_cast<size_t>(k);
+      offset += static_cast<uint64_t>(k);
+    }
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
+
+struct Recording {
+  std::vector<uint8_t> devmode;
+  uint64_t first_record = 0;
+};
+
+bool stretch_header_ok(const uint8_t* fixed, uint32_t payload) {
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, fixed + 36, sizeof h);
+  size_t stride = dib_stride(h);
+  if (!stride) return false;
+  uint64_t rows = static_cast<uint64_t>(h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight);
+  return payload == rec::kStretchDibFixed + stride * rows;
+}
+
+// Checks the whole recording's structure before anything is played.
+uint32_t scan(const SpoolFile& file, Recording& out) {
+  uint8_t head[rec::kHeaderFixed];
+  if (file.size() < sizeof head || !file.read(0, head, sizeof head)) return ERROR_INVALID_DATA;
+  uint32_t header_size = rec::read_u32(head + 8), devmode_size = rec::read_u32(head + 12);
+  if (std::memcmp(head, rec::kMagic, 4) != 0 || rec::read_u32(head + 4) != rec::kVersion ||
+      devmode_size > rec::kMaxDevmode || header_size != rec::kHeaderFixed + devmode_size ||
+      header_size > file.size())
+    return ERROR_INVALID_DATA;
+  out.devmode.resize(devmode_size);
+  if (devmode_size && !file.read(rec::kHeaderFixed, out.devmode.data(), devmode_size)) return ERROR_INVALID_DATA;
+  out.first_record = header_size;
+
+  uint64_t offset = header_size;
+  bool in_page = false, ended = false;
+  while (offset < file.size()) {
+    uint8_t rh[8];
+    if (ended || file.size() - offset < 8 || !file.read(offset, rh, 8)) return ERROR_INVALID_DATA;
+    uint32_t type = rec::read_u32(rh), len = rec::read_u32(rh + 4);
+    if (len > rec::kMaxPayload || file.size() - offset - 8 < len) return ERROR_INVALID_DATA;
+    switch (type) {
+      case rec::kStartPage:
+        if (len != 0 || in_page) return ERROR_INVALID_DATA;
+        in_page = true;
+        break;
+      case rec::kEndPage:
+        if (len != 0 || !in_page) return ERROR_INVALID_DATA;
+        in_page = false;
+        break;
+      case rec::kStretchDib: {
+        uint8_t fixed[rec::kStretchDibFixed];
+        if (!in_page || len < sizeof fixed || !file.read(offset + 8, fixed, sizeof fixed) ||
+            !stretch_header_ok(fixed, len))
+          return ERROR_INVALID_DATA;
+        break;
+      }
+      case rec::kFillRect:
+        if (!in_page || len != rec::kFillRectSize) return ERROR_INVALID_DATA;
+        break;
+      case rec::kEscape:
+        if (len < 4) return ERROR_INVALID_DATA;
+        break;
+      case rec::kEndDoc:
+        if (len != 0 || in_page) return ERROR_INVALID_DATA;
+        ended = true;
+        break;
+      default:
+        return ERROR_INVALID_DATA;
+    }
+    offset += 8 + static_cast<uint64_t>(len);
+  }
+  return ended ? ERROR_SUCCESS : ERROR_INVALID_DATA;
+}
+
+class PrinterHandle {
+ public:
+  ~PrinterHandle() {
+    if (h_) ClosePrinter(h_);
+  }
+  HANDLE* out() { return &h_; }
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_ = nullptr;
+};
+
+uint32_t draw(SURFOBJ* so, uint32_t type, const std::vector<uint8_t>& p) {
+  if (type == rec::kFillRect) {
+    RECTL r{rec::read_i32(&p[0]), rec::read_i32(&p[4]), rec::read_i32(&p[8]), rec::read_i32(&p[12])};
+    return fill_rect(so, r, rec::read_u32(&p[16]));
+  }
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, &p[36], sizeof h);
+  StretchDib op;
+  op.x_dest = rec::read_i32(&p[0]);
+  op.y_dest = rec::read_i32(&p[4]);
+  op.w_dest = rec::read_i32(&p[8]);
+  op.h_dest = rec::read_i32(&p[12]);
+  op.x_src = rec::read_i32(&p[16]);
+  op.y_src = rec::read_i32(&p[20]);
+  op.w_src = rec::read_i32(&p[24]);
+  op.h_src = rec::read_i32(&p[28]);
+  op.mode = rec::read_i32(&p[32]);
+  op.header = &h;
+  op.bits = p.data() + rec::kStretchDibFixed;
+  op.bits_size = p.size() - rec::kStretchDibFixed;
+  return stretch_dib(so, op);
+}
+
+// The document on an enabled device and surface: every record in order.
+uint32_t play_records(const PlayJob& job, const SpoolFile& file, uint64_t offset, const DriverLibrary& driver,
+                      SURFOBJ* so) {
+  auto start_page = driver.get<PFN_DrvStartPage>(INDEX_DrvStartPage);
+  auto send_page = driver.get<PFN_DrvSendPage>(INDEX_DrvSendPage);
+  auto escape = driver.get<PFN_DrvEscape>(INDEX_DrvEscape);
+  std::vector<uint8_t> payload;
+  while (offset < file.size()) {
+    if (job.cancelled && job.cancelled()) return ERROR_CANCELLED;
+    uint8_t rh[8];
+    if (!file.read(offset, rh, 8)) return ERROR_INVALID_DATA;
+    uint32_t type = rec::read_u32(rh), len = rec::read_u32(rh + 4);
+    payload.resize(len);
+    if (len && !file.read(offset + 8, payload.data(), len)) return ERROR_INVALID_DATA;
+    offset += 8 + static_cast<uint64_t>(len);
+    switch (type) {
+      case rec::kStartPage:
+        SetLastError(0);
+        if (!start_page || !start_page(so)) return last_error_or(ERROR_GEN_FAILURE);
+        break;
+      case rec::kEndPage:
+        SetLastError(0);
+        if (!send_page || !send_page(so)) return last_error_or(ERROR_GEN_FAILURE);
+        break;
+      case rec::kStretchDib:
+      case rec::kFillRect:
+        if (uint32_t err = draw(so, type, payload)) return err;
+        break;
+      case rec::kEscape:
+        // The driver's answer was given to the application when it was
+        // recorded; here only its effect counts.
+        if (escape)
+          escape(so, rec::read_u32(payload.data()), len - 4, len > 4 ? payload.data() + 4 : nullptr, 0, nullptr);
+        break;
+      case rec::kEndDoc:
+        return ERROR_SUCCESS;
+      default:
+        return ERROR_INVALID_DATA;
+    }
+  }
+  return ERROR_INVALID_DATA;
+}
+
+}  // namespace
+
+uint32_t play_recorded_job(const PlayJob& job) {
+  SpoolFile file(job.spool_file);
+  if (!file.is_open()) return ERROR_FILE_NOT_FOUND;
+  Recording recording;
+  if (uint32_t err = scan(file, recording)) return err;
+
+  PrinterHandle printer;
+  std::u16string name = job.printer;
+  if (!OpenPrinterW(name.data(), printer.out(), nullptr)) return last_error_or(ERROR_INVALID_PRINTER_NAME);
+  spool::ClientHandle* handle = spool::find_handle(printer.get());
+  if (!handle) return ERROR_INVALID_HANDLE;
+  handle->write_through = [&](const uint8_t* data, uint32_t size, uint32_t* done) {
+    *done = 0;
+    if (!job.write(data, size)) return false;
+    *done = size;
+    return true;
+  };
+  handle->read_through = [&](uint8_t* data, uint32_t size, uint32_t* got) {
+    *got = 0;
+    return job.read && job.read(data, size, got);
+  };
+
+  std::u16string path;
+  if (uint32_t err = driver_path_of(printer.get(), &path)) return err;
+  uint32_t error = 0;
+  auto driver = DriverLibrary::load(path, &error);
+  if (!driver) return error;
+  auto device = DeviceInstance::enable(*driver, recording.devmode, job.printer, printer.get(), job.cancelled, &error);
+  if (!device) return error;
+
+  auto enable_surface = driver->get<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface);
+  auto disable_surface = driver->get<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface);
+  auto start_doc = driver->get<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+  auto end_doc = driver->get<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
+  if (!enable_surface || !disable_surface) return ERROR_PROC_NOT_FOUND;
+  SetLastError(0);
+  HSURF hsurf = enable_surface(device->dhpdev());
+  if (!hsurf) return last_error_or(ERROR_NOT_ENOUGH_MEMORY);
+  uint32_t result = ERROR_SUCCESS;
+  SURFOBJ* so = EngLockSurface(hsurf);
+  if (!so) {
+    result = ERROR_INVALID_HANDLE;  // not a surface of this engine
+  } else {
+    if (!so->hdev) EngAssociateSurface(hsurf, device->hdev(), 0);
+    std::u16string document = job.document;
+    SetLastError(0);
+    if (start_doc && !start_doc(so, document.data(), job.id)) {
+      result = last_error_or(ERROR_GEN_FAILURE);
+    } else {
+      result = play_records(job, file, recording.first_record, *driver, so);
+      if (end_doc) end_doc(so, result ? ED_ABORTDOC : 0);
+    }
+    EngUnlockSurface(so);
+  }
+  disable_surface(device->dhpdev());
+  if (result && job.cancelled && job.cancelled()) result = ERROR_CANCELLED;
+  return result;
+}
+
+}  // namespace k72::gdi

@@ -1,0 +1,38 @@
+// The device contexts of printers as the application side sees them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "win/wingdi.h"
+#include "win/winddi.h"
+
+namespace k72::gdi {
+
+struct PrinterDC {
+  bool info_only = false;
+  std::u16string printer;
+  HANDLE hprinter = nullptr;     // the application's own handle on the queue
+  std::vector<uint8_t> devmode;  // as given to the driver, recorded in the job
+  GDIINFO gdiinfo{};
+  DEVINFO devinfo{};
+  bool in_doc = false, in_page = false;
+  bool broken = false;  // a write into the job failed; the document can only end
+  uint32_t job_id = 0;
+  std::vector<std::vector<uint8_t>> pending;  // escape records made before StartDoc
+  int stretch_mode = BLACKONWHITE;
+  HGDIOBJ brush = nullptr;
+  ~PrinterDC();
+};
+
+HDC add_dc(std::unique_ptr<PrinterDC> dc);
+PrinterDC* find_dc(HDC hdc);  // null with ERROR_INVALID_HANDLE
+bool delete_dc(HDC hdc);
+
+// Brushes: the colour of a solid or stock brush; false for the null brush
+// or an unknown handle.
+bool brush_color(HGDIOBJ brush, COLORREF* color);
+
+}  // namespace k72::gdi
