@@ -312,6 +312,7 @@ void expect_refused(const std::filesystem::path& file) {
             ERROR_REGISTRY_CORRUPT);
   EXPECT_EQ(query(HKEY_CURRENT_USER, u"x").err, ERROR_REGISTRY_CORRUPT);
   EXPECT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"SOFTWARE"), ERROR_REGISTRY_CORRUPT);
+  EXPECT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), ERROR_REGISTRY_CORRUPT);
   EXPECT_EQ(regtest::read_file(file), before) << "the file was changed";
   EXPECT_FALSE(std::filesystem::exists(file.string() + "-journal"));
 }

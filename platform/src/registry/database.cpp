@@ -325,11 +325,15 @@ LONG transact(Access access, const std::function<LONG(Session&)>& body) {
 
 LONG checkpoint() {
   std::lock_guard lock(db_lock());
-  if (LONG err = open_locked(); err != ERROR_SUCCESS) return err;
-  Connection& conn = connection();
-  if (conn.read_only) return ERROR_SUCCESS;
-  int rc = sqlite3_wal_checkpoint_v2(conn.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  return rc == SQLITE_BUSY ? ERROR_SUCCESS : error_from_sqlite(rc);
+  try {
+    if (LONG err = open_locked(); err != ERROR_SUCCESS) return err;
+    Connection& conn = connection();
+    if (conn.read_only) return ERROR_SUCCESS;
+    int rc = sqlite3_wal_checkpoint_v2(conn.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return rc == SQLITE_BUSY ? ERROR_SUCCESS : error_from_sqlite(rc);
+  } catch (const SqlError& e) {
+    return error_from_sqlite(e.code);
+  }
 }
 
 }  // namespace k72::reg
