@@ -17,13 +17,22 @@
 // ERROR_NO_MORE_ITEMS; subkeys enumerate in case-insensitive name order,
 // values in the order they were first written.
 //
+// Access: HKEY_LOCAL_MACHINE and HKEY_CURRENT_CONFIG change only for the
+// administrators of the platform root (uid 0, the root folder's owner, the
+// users named in <root>/admins); others open them for reading only
+// (MAXIMUM_ALLOWED, as RegOpenKey and RegCreateKey ask, gives KEY_READ).
+//
 // Errors: ERROR_FILE_NOT_FOUND (missing key or value), ERROR_INVALID_HANDLE,
-// ERROR_ACCESS_DENIED (handle opened without the needed right, read-only
-// database, deleting a hive root), ERROR_KEY_DELETED (the handle's key was
-// deleted meanwhile), ERROR_MORE_DATA, ERROR_NO_MORE_ITEMS,
-// ERROR_INVALID_PARAMETER, ERROR_BAD_PATHNAME (a path starting with a
-// backslash), ERROR_REGISTRY_CORRUPT (database damaged or not a registry),
-// ERROR_REGISTRY_IO_FAILED, ERROR_BUSY (database locked past the wait).
+// ERROR_ACCESS_DENIED (handle opened without the needed right, write rights
+// or writes to a machine hive by a non-administrator, a database this
+// process may only read, deleting a hive root or a key with subkeys),
+// ERROR_KEY_DELETED (the handle's key was deleted meanwhile), ERROR_MORE_DATA,
+// ERROR_NO_MORE_ITEMS, ERROR_INVALID_PARAMETER (missing buffer or result
+// pointer, a key name over 255 characters), ERROR_NOACCESS (null data with a
+// non-zero size), ERROR_BAD_PATHNAME (a path starting with a backslash),
+// ERROR_REGISTRY_CORRUPT (database damaged or not a registry, never
+// modified), ERROR_REGISTRY_IO_FAILED, ERROR_DISK_FULL, ERROR_BUSY (database
+// locked past a 10 s wait).
 #pragma once
 
 #include "windef.h"
