@@ -166,6 +166,9 @@ struct FormList {
 // FALSE when the forms cannot be listed (cForms and cValid 0).
 BOOL GetValidForms(HANDLE hPrinter, const DeviceDescription* pDD, PFN_FORM_CALLBACK pfn, FormList* pList);
 void FreeFormList(FormList* pList);
+// The marking of GetValidForms on a list at hand (positions as the
+// spooler's); the number of valid forms.
+DWORD MarkValidForms(const DeviceDescription* pDD, FORM_INFO_1W* pForms, DWORD count);
 
 // The printer's form as the user interface stored it ("InstalledForm"):
 // the name (empty for a custom size), the size and the imageable area.

@@ -35,6 +35,22 @@ bool form_valid(const DeviceDescription* pDD, const FORM_INFO_1W& f, int64_t min
 
 }  // namespace
 
+DWORD MarkValidForms(const DeviceDescription* pDD, FORM_INFO_1W* pForms, DWORD count) {
+  int64_t horizontal = int64_t{pDD->rcMargin.left} + pDD->rcMargin.right + DD_MIN_PRINTABLE;
+  int64_t vertical = int64_t{pDD->rcMargin.top} + pDD->rcMargin.bottom + DD_MIN_PRINTABLE;
+  int64_t minimum = horizontal > vertical ? horizontal : vertical;
+  DWORD valid = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    FORM_INFO_1W& f = pForms[i];
+    f.Flags &= ~(FIF_VALID | FIF_ENVELOPE);
+    if (!form_valid(pDD, f, minimum)) continue;
+    f.Flags |= FIF_VALID;
+    if ((f.Flags & 3) == FORM_BUILTIN && is_envelope_position(i)) f.Flags |= FIF_ENVELOPE;
+    ++valid;
+  }
+  return valid;
+}
+
 BOOL GetValidForms(HANDLE hPrinter, const DeviceDescription* pDD, PFN_FORM_CALLBACK pfn, FormList* pList) {
   if (!pList) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -59,18 +75,7 @@ BOOL GetValidForms(HANDLE hPrinter, const DeviceDescription* pDD, PFN_FORM_CALLB
     LocalFree(forms);
     return FALSE;
   }
-  int64_t horizontal = int64_t{pDD->rcMargin.left} + pDD->rcMargin.right + DD_MIN_PRINTABLE;
-  int64_t vertical = int64_t{pDD->rcMargin.top} + pDD->rcMargin.bottom + DD_MIN_PRINTABLE;
-  int64_t minimum = horizontal > vertical ? horizontal : vertical;
-  DWORD valid = 0;
-  for (DWORD i = 0; i < count; ++i) {
-    FORM_INFO_1W& f = forms[i];
-    f.Flags &= ~(FIF_VALID | FIF_ENVELOPE);
-    if (!form_valid(pDD, f, minimum)) continue;
-    f.Flags |= FIF_VALID;
-    if ((f.Flags & 3) == FORM_BUILTIN && is_envelope_position(i)) f.Flags |= FIF_ENVELOPE;
-    ++valid;
-  }
+  DWORD valid = MarkValidForms(pDD, forms, count);
   pList->cForms = count;
   pList->cValid = valid;
   pList->pForms = forms;
