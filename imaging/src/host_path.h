@@ -1,13 +1,17 @@
-// Paths handed to the library use backslashes as on the original platform;
-// the host's file calls need forward slashes.
+// Paths handed to the library: Windows paths, mapped into the platform root,
+// or host paths, where backslashes also separate.
 #pragma once
 
 #include <cstddef>
 
 namespace rovu {
 
-// Copies path into out (size bytes) with every backslash turned into a
-// slash; false when it does not fit.
+// The host file path of `path` in out (size bytes); false when it cannot be
+// mapped or does not fit.
 bool host_path(const char* path, char* out, size_t size);
+
+// The path as the module loader gets it: a host path with its backslashes
+// turned into slashes, a Windows path unchanged (the loader maps it).
+bool loader_path(const char* path, char* out, size_t size);
 
 }  // namespace rovu

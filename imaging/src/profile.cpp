@@ -3,13 +3,11 @@
 #include "host_path.h"
 #include "rovu_state.h"
 
-#include <dlfcn.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "win/winerror.h"
+#include "win/windows.h"
 
 namespace {
 
@@ -57,13 +55,13 @@ struct Lcms {
 
 // Finds an entry point; logs the failure with the error number.
 void* bind(Lcms& l, const char* name) {
-  void* f = dlsym(l.lib, name);
+  FARPROC f = GetProcAddress(static_cast<HMODULE>(l.lib), name);
   if (!f) {
     char text[96];
     snprintf(text, sizeof text, "GetProcAddress:%s:GLE:", name);
-    rovu::log_dec(text, ERROR_PROC_NOT_FOUND);
+    rovu::log_dec(text, static_cast<int>(GetLastError()));
   }
-  return f;
+  return reinterpret_cast<void*>(f);
 }
 
 void release(Lcms& l) {
@@ -129,24 +127,26 @@ K72_EXPORT INT WINAPI NCA2_GetProfile(const BYTE* input, BYTE* output, INT width
                                       LPCSTR profile_path, INT intent, INT ribbon) {
   (void)ribbon;
   if (!input || !output || !profile_path) return 0;
-  char profile[4 * MAX_PATH], lib_path[4 * MAX_PATH], host_lib[4 * MAX_PATH];
-  if (!rovu::host_path(profile_path, profile, sizeof profile)) {
-    rovu::log_dec("NCA2_GetProfile:path:GLE:", ERROR_FILENAME_EXCED_RANGE);
-    return 0;
-  }
-  lcms_path(profile_path, lib_path, sizeof lib_path);
-  rovu::host_path(lib_path, host_lib, sizeof host_lib);
+  char profile[4 * MAX_PATH], lib_path[4 * MAX_PATH], loader[4 * MAX_PATH];
   rovu::log_str("NCA2_GetProfile:", profile_path);
-
-  Lcms l;
-  l.lib = dlopen(host_lib, RTLD_NOW | RTLD_LOCAL);
-  if (!l.lib) {
-    rovu::log_dec("LoadLibraryA:Error:GLE:", ERROR_MOD_NOT_FOUND);
-    rovu::log_str("LoadLibraryA:", host_lib);
+  lcms_path(profile_path, lib_path, sizeof lib_path);
+  if (!rovu::loader_path(lib_path, loader, sizeof loader)) {
+    rovu::log_dec("LoadLibraryA:Error:GLE:", ERROR_FILENAME_EXCED_RANGE);
     return 0;
   }
-  int ok = convert(l, input, output, width, rows, profile, intent);
+  Lcms l;
+  l.lib = LoadLibraryA(loader);
+  if (!l.lib) {
+    rovu::log_dec("LoadLibraryA:Error:GLE:", static_cast<int>(GetLastError()));
+    rovu::log_str("LoadLibraryA:", loader);
+    return 0;
+  }
+  int ok = 0;
+  if (rovu::host_path(profile_path, profile, sizeof profile))
+    ok = convert(l, input, output, width, rows, profile, intent);
+  else
+    rovu::log_dec("cmsOpenProfileFromFile:GLE:", ERROR_PATH_NOT_FOUND);
   release(l);
-  dlclose(l.lib);
+  FreeLibrary(static_cast<HMODULE>(l.lib));
   return ok;
 }

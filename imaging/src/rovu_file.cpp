@@ -178,7 +178,10 @@ K72_EXPORT INT WINAPI ROVU_ReadROVU(LPCSTR path) {
     return rovu::kErrFormat;
   }
   char host[sizeof s.path * 4];
-  if (!rovu::host_path(path, host, sizeof host)) return -ENAMETOOLONG;
+  if (!rovu::host_path(path, host, sizeof host)) {
+    rovu::log_text("ROVU_ReadROVU:path cannot be mapped");
+    return -ENOENT;
+  }
   snprintf(s.path, sizeof s.path, "%s", path);
   rovu::log_str("ROVU_ReadROVU:", path);
 

@@ -115,14 +115,30 @@ TEST_F(ProfileTest, FailuresAreReportedAndLogged) {
 }
 
 TEST_F(ProfileTest, ShortPathsGoToTheLoaderUnchanged) {
-  for (const char* path : {"p.icc", "/a/p.icc", "C:\\p.icc"}) {
+  const struct {
+    const char* path;
+    const char* loader;  // host paths get slashes; Windows paths stay as they are
+  } cases[] = {{"p.icc", "p.icc"}, {"/a/p.icc", "/a/p.icc"}, {"/a\\p.icc", "/a/p.icc"}, {"C:\\p.icc", "C:\\p.icc"}};
+  for (const auto& c : cases) {
     std::vector<BYTE> out(4 * kW * kH);
-    EXPECT_EQ(NCA2_GetProfile(input.data(), out.data(), kW, kH, path, 0, 0), 0);
-    std::string host = path;
-    for (char& ch : host)
-      if (ch == '\\') ch = '/';
-    EXPECT_EQ(logged("LoadLibraryA:"), host) << path;
+    EXPECT_EQ(NCA2_GetProfile(input.data(), out.data(), kW, kH, c.path, 0, 0), 0);
+    EXPECT_EQ(logged("LoadLibraryA:"), c.loader) << c.path;
+    EXPECT_EQ(logged("LoadLibraryA:Error:GLE:"), "126") << c.path;
   }
+}
+
+// The driver names the colour package by its Windows path in the platform
+// root.
+TEST_F(ProfileTest, WindowsPathsMapIntoThePlatformRoot) {
+  rovutest::TempDir root;
+  const fs::path package = root.path / "C" / "Program Files" / "Pack";
+  fs::create_directories(package);
+  fs::create_symlink(kProfile, package / "printer.icc");
+  fs::create_symlink(library_of(reinterpret_cast<void*>(&cmsCreateTransform)), package / "lcms.dll");
+  rovutest::ScopedRoot in_root(root.path);
+  std::vector<BYTE> out(4 * kW * kH);
+  ASSERT_EQ(NCA2_GetProfile(input.data(), out.data(), kW, kH, "C:\\Program Files\\Pack\\printer.icc", 1, 0), 1);
+  EXPECT_EQ(out, direct(INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_BLACKPOINTCOMPENSATION));
 }
 
 }  // namespace

@@ -105,4 +105,22 @@ struct TempDir {
   }
 };
 
+// Points the platform root at `dir` for the lifetime of the object.
+struct ScopedRoot {
+  std::string saved;
+  bool had;
+  explicit ScopedRoot(const std::filesystem::path& dir) {
+    const char* old = getenv("K72_ROOT");
+    had = old != nullptr;
+    if (had) saved = old;
+    setenv("K72_ROOT", dir.c_str(), 1);
+  }
+  ~ScopedRoot() {
+    if (had)
+      setenv("K72_ROOT", saved.c_str(), 1);
+    else
+      unsetenv("K72_ROOT");
+  }
+};
+
 }  // namespace rovutest

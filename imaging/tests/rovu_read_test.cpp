@@ -107,6 +107,15 @@ TEST_F(RovuRead, VersionAndIdentifier) {
   EXPECT_EQ(setdata, u"20080520C02");
 }
 
+TEST_F(RovuRead, WindowsPathsMapIntoThePlatformRoot) {
+  rovutest::ScopedRoot in_root(dir.path);
+  std::filesystem::create_directories(dir.path / "C" / "Pack");
+  dir.write("C/Pack/data.rovu", rovutest::build(small_file(true)));
+  EXPECT_EQ(ROVU_ReadROVU("C:\\Pack\\data.rovu"), 0);
+  EXPECT_EQ(ROVU_GetWPDMID(), 0x5A);
+  EXPECT_EQ(ROVU_ReadROVU("C:\\Pack\\missing.rovu"), -2);
+}
+
 TEST_F(RovuRead, BadGeometryIsRefused) {
   const std::string path = dir.write("g.rovu", rovutest::build(small_file(true)));
   for (auto [x, y] : {std::pair{0, 4}, {8, -1}, {65536, 65536}}) {
