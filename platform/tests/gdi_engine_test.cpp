@@ -1,0 +1,268 @@
+// The engine's bitmaps, objects and drawing, without a driver or spooler.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "k72/gdi_render.h"
+#include "win/windows.h"
+
+namespace {
+
+// The layout fields other code reads by offset.
+static_assert(offsetof(DEVMODEW, dmSize) == 68 && offsetof(DEVMODEW, dmDriverExtra) == 70);
+static_assert(offsetof(DEVMODEW, dmCopies) == 86 && offsetof(DEVMODEW, dmFormName) == 102);
+static_assert(offsetof(GDIINFO, szlPhysSize) == 96 && offsetof(GDIINFO, ptlPhysOffset) == 88);
+static_assert(offsetof(DEVINFO, iDitherFormat) == 284);
+
+struct Bitmap {
+  HSURF hsurf = nullptr;
+  SURFOBJ* so = nullptr;
+  Bitmap(LONG cx, LONG cy, FLONG fl = BMF_TOPDOWN, LONG stride = 0, void* bits = nullptr) {
+    hsurf = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{cx, cy}, stride ? stride : 3 * cx, BMF_24BPP, fl, bits));
+    if (hsurf) so = EngLockSurface(hsurf);
+  }
+  ~Bitmap() {
+    if (hsurf) EngDeleteSurface(hsurf);
+  }
+  const uint8_t* at(LONG x, LONG y) const { return static_cast<uint8_t*>(so->pvScan0) + y * so->lDelta + 3 * x; }
+  uint32_t bgr(LONG x, LONG y) const {
+    const uint8_t* p = at(x, y);
+    return p[0] << 16 | p[1] << 8 | p[2];
+  }
+  void fill(uint8_t v) { std::memset(so->pvBits, v, so->cjBits); }
+};
+
+TEST(EngBitmap, StrideAndOrientationAsAsked) {
+  struct Case {
+    LONG cx, cy, stride;
+    FLONG fl;
+  } cases[] = {{5, 3, 15, BMF_TOPDOWN}, {5, 3, 15, 0}, {5, 3, 20, BMF_TOPDOWN | BMF_NOZEROINIT}, {1890, 2, 5670, 0}};
+  for (const Case& c : cases) {
+    Bitmap b(c.cx, c.cy, c.fl, c.stride);
+    ASSERT_NE(b.so, nullptr) << c.cx << "x" << c.cy;
+    auto* bits = static_cast<uint8_t*>(b.so->pvBits);
+    EXPECT_EQ(b.so->sizlBitmap.cx, c.cx);
+    EXPECT_EQ(b.so->cjBits, static_cast<ULONG>(c.stride * c.cy));
+    EXPECT_EQ(b.so->iBitmapFormat, static_cast<ULONG>(BMF_24BPP));
+    EXPECT_EQ(b.so->iType, STYPE_BITMAP);
+    if (c.fl & BMF_TOPDOWN) {
+      EXPECT_EQ(b.so->pvScan0, bits);
+      EXPECT_EQ(b.so->lDelta, c.stride);
+    } else {
+      EXPECT_EQ(b.so->pvScan0, bits + c.stride * (c.cy - 1));
+      EXPECT_EQ(b.so->lDelta, -c.stride);
+    }
+    if (!(c.fl & BMF_NOZEROINIT)) {
+      for (ULONG i = 0; i < b.so->cjBits; ++i) ASSERT_EQ(bits[i], 0) << i;
+    }
+  }
+}
+
+TEST(EngBitmap, CallerMemoryIsUsedAsIs) {
+  std::vector<uint8_t> mine(4 * 9, 0xAB);
+  Bitmap b(3, 4, 0, 9, mine.data());
+  ASSERT_NE(b.so, nullptr);
+  EXPECT_EQ(b.so->pvBits, mine.data());
+  EXPECT_EQ(b.so->pvScan0, mine.data() + 27);
+  EXPECT_EQ(mine[0], 0xAB);  // not cleared
+  EXPECT_TRUE(b.so->fjBitmap & BMF_USERMEM);
+}
+
+TEST(EngBitmap, RefusedRequestsFailCleanly) {
+  struct Case {
+    LONG cx, cy, stride;
+    ULONG format;
+    DWORD error;
+  } cases[] = {{4, 4, 12, BMF_32BPP, ERROR_INVALID_PARAMETER},
+               {4, 4, 11, BMF_24BPP, ERROR_INVALID_PARAMETER},
+               {0, 4, 12, BMF_24BPP, ERROR_INVALID_PARAMETER},
+               {4, -1, 12, BMF_24BPP, ERROR_INVALID_PARAMETER},
+               {70000, 70000, 210000, BMF_24BPP, ERROR_NOT_ENOUGH_MEMORY}};
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(EngCreateBitmap(SIZEL{c.cx, c.cy}, c.stride, c.format, BMF_TOPDOWN, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), c.error) << c.cx << "x" << c.cy;
+  }
+  // The allocation limit stands for memory running out.
+  ::setenv("K72_GDI_MAX_BITMAP_BYTES", "1000", 1);
+  SetLastError(0);
+  EXPECT_EQ(EngCreateBitmap(SIZEL{20, 20}, 60, BMF_24BPP, BMF_TOPDOWN, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  ::unsetenv("K72_GDI_MAX_BITMAP_BYTES");
+}
+
+TEST(EngObjects, DeletedAndForeignHandlesAreRefused) {
+  HSURF s = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{2, 2}, 6, BMF_24BPP, 0, nullptr));
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(EngAssociateSurface(s, reinterpret_cast<HDEV>(0x1234), 0));  // not a device of the engine
+  EXPECT_TRUE(EngDeleteSurface(s));
+  EXPECT_FALSE(EngDeleteSurface(s));
+  EXPECT_EQ(EngLockSurface(s), nullptr);
+  SURFOBJ loose{};
+  EXPECT_FALSE(EngCheckAbort(&loose));
+  EXPECT_FALSE(EngCheckAbort(nullptr));
+
+  ULONG colors[3] = {0xFFFFFF, 0, 0xFEFFFF};
+  HPALETTE indexed = EngCreatePalette(PAL_INDEXED, 3, colors, 0, 0, 0);
+  HPALETTE bgr = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+  ASSERT_NE(indexed, nullptr);
+  ASSERT_NE(bgr, nullptr);
+  EXPECT_EQ(EngCreatePalette(PAL_INDEXED, 0, nullptr, 0, 0, 0), nullptr);
+  EXPECT_TRUE(EngDeletePalette(indexed));
+  EXPECT_FALSE(EngDeletePalette(indexed));
+  EXPECT_TRUE(EngDeletePalette(bgr));
+}
+
+TEST(EngObjects, SemaphoreIsRecursiveAndExcludesOtherThreads) {
+  HSEMAPHORE sem = EngCreateSemaphore();
+  ASSERT_NE(sem, nullptr);
+  EngAcquireSemaphore(sem);
+  EngAcquireSemaphore(sem);
+  std::atomic<bool> got{false};
+  std::thread other([&] {
+    EngAcquireSemaphore(sem);
+    got = true;
+    EngReleaseSemaphore(sem);
+  });
+  EngReleaseSemaphore(sem);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(got);  // still held once
+  EngReleaseSemaphore(sem);
+  other.join();
+  EXPECT_TRUE(got);
+  EngDeleteSemaphore(sem);
+}
+
+// A source bitmap of BGR pixels given top row first, stored in the asked
+// row order and depth.
+struct Dib {
+  BITMAPINFOHEADER h{};
+  std::vector<uint8_t> bits;
+  Dib(int w, int rows, std::vector<uint32_t> rgb_top_first, int bpp, bool bottom_up) {
+    h.biSize = sizeof h;
+    h.biWidth = w;
+    h.biHeight = bottom_up ? rows : -rows;
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(bpp);
+    size_t stride = k72::gdi::dib_stride(h);
+    bits.assign(stride * rows, 0x5A);
+    for (int y = 0; y < rows; ++y) {
+      int row = bottom_up ? rows - 1 - y : y;
+      for (int x = 0; x < w; ++x) {
+        uint32_t c = rgb_top_first[y * w + x];
+        uint8_t* p = &bits[row * stride + x * (bpp / 8)];
+        p[0] = c & 0xFF;  // blue
+        p[1] = (c >> 8) & 0xFF;
+        p[2] = (c >> 16) & 0xFF;
+      }
+    }
+  }
+  k72::gdi::StretchDib op(int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, int mode = 0) const {
+    k72::gdi::StretchDib o;
+    o.x_dest = xd, o.y_dest = yd, o.w_dest = wd, o.h_dest = hd;
+    o.x_src = xs, o.y_src = ys, o.w_src = ws, o.h_src = hs;
+    o.mode = mode;
+    o.header = &h;
+    o.bits = bits.data();
+    o.bits_size = bits.size();
+    return o;
+  }
+};
+
+// Pixels as 0xRRGGBB, read back in the same order.
+std::vector<uint32_t> read_back(const Bitmap& b) {
+  std::vector<uint32_t> out;
+  for (LONG y = 0; y < b.so->sizlBitmap.cy; ++y)
+    for (LONG x = 0; x < b.so->sizlBitmap.cx; ++x) {
+      const uint8_t* p = b.at(x, y);
+      out.push_back(p[2] << 16 | p[1] << 8 | p[0]);
+    }
+  return out;
+}
+
+constexpr uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, K = 0x000000, W = 0xFFFFFF, Y = 0x808000;
+
+TEST(StretchDib, NearestScalingFromEitherDepthAndRowOrder) {
+  // 3 x 2 source (3 columns make the 24-bit rows padded).
+  std::vector<uint32_t> src = {R, G, B, K, W, Y};
+  std::vector<uint32_t> want = {R, R, G, G, B, B, R, R, G, G, B, B, K, K, W, W, Y, Y, K, K, W, W, Y, Y};
+  for (int bpp : {24, 32})
+    for (bool bottom_up : {false, true}) {
+      Dib dib(3, 2, src, bpp, bottom_up);
+      Bitmap target(6, 4, bottom_up ? 0 : BMF_TOPDOWN);  // the surface's own order must not matter
+      ASSERT_EQ(k72::gdi::stretch_dib(target.so, dib.op(0, 0, 6, 4, 0, 0, 3, 2)), 0u);
+      EXPECT_EQ(read_back(target), want) << bpp << " bits, bottom-up " << bottom_up;
+    }
+}
+
+TEST(StretchDib, ShrinkMirrorSubRectangleAndClip) {
+  // 4 x 4 source: row y, column x has colour (x << 16 | y << 8).
+  std::vector<uint32_t> src;
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 4; ++x) src.push_back(x << 16 | y << 8);
+  auto px = [](uint32_t x, uint32_t y) { return x << 16 | y << 8; };
+  struct Case {
+    const char* what;
+    bool bottom_up;
+    int xd, yd, wd, hd, xs, ys, ws, hs;
+    std::vector<uint32_t> want;  // 2 x 2 target, white where untouched
+  } cases[] = {
+      {"halve: centres of each 2x2 block", false, 0, 0, 2, 2, 0, 0, 4, 4, {px(1, 1), px(3, 1), px(1, 3), px(3, 3)}},
+      {"mirrored both ways", false, 2, 2, -2, -2, 0, 0, 4, 4, {px(3, 3), px(1, 3), px(3, 1), px(1, 1)}},
+      {"top-down sub-rectangle from the top", false, 0, 0, 2, 2, 1, 1, 2, 2, {px(1, 1), px(2, 1), px(1, 2), px(2, 2)}},
+      {"bottom-up sub-rectangle from the bottom", true, 0, 0, 2, 2, 1, 0, 2, 2, {px(1, 2), px(2, 2), px(1, 3), px(2, 3)}},
+      {"clipped at the surface edge", false, 1, 1, 2, 2, 0, 0, 2, 2, {W, W, W, px(0, 0)}},
+      {"source beyond the bitmap is skipped", false, 0, 0, 2, 2, 3, 3, 2, 2, {px(3, 3), W, W, W}},
+  };
+  for (const Case& c : cases) {
+    Dib dib(4, 4, src, 24, c.bottom_up);
+    Bitmap target(2, 2);
+    target.fill(0xFF);
+    ASSERT_EQ(k72::gdi::stretch_dib(target.so, dib.op(c.xd, c.yd, c.wd, c.hd, c.xs, c.ys, c.ws, c.hs)), 0u);
+    EXPECT_EQ(read_back(target), c.want) << c.what;
+  }
+}
+
+TEST(StretchDib, HalftoneBlendsBetweenPixelCentres) {
+  Dib dib(2, 1, {0x000000, 0xFF0000}, 24, false);
+  Bitmap target(4, 1);
+  ASSERT_EQ(k72::gdi::stretch_dib(target.so, dib.op(0, 0, 4, 1, 0, 0, 2, 1, HALFTONE)), 0u);
+  std::vector<uint32_t> got = read_back(target);
+  // Centres at 0.25, 0.75, 1.25, 1.75 source pixels: clamped, 1/4, 3/4, clamped.
+  EXPECT_EQ(got, (std::vector<uint32_t>{0x000000, 0x400000, 0xBF0000, 0xFF0000}));
+}
+
+TEST(StretchDib, UndrawableSourcesAreRefused) {
+  Dib good(2, 2, {R, G, B, K}, 24, false);
+  Bitmap target(2, 2);
+  auto op = good.op(0, 0, 2, 2, 0, 0, 2, 2);
+  BITMAPINFOHEADER h = good.h;
+  op.header = &h;
+  struct Mutation {
+    const char* what;
+    void (*apply)(BITMAPINFOHEADER&);
+  } mutations[] = {
+      {"8 bits", [](BITMAPINFOHEADER& x) { x.biBitCount = 8; }},
+      {"compressed", [](BITMAPINFOHEADER& x) { x.biCompression = BI_RLE8; }},
+      {"zero width", [](BITMAPINFOHEADER& x) { x.biWidth = 0; }},
+      {"two planes", [](BITMAPINFOHEADER& x) { x.biPlanes = 2; }},
+      {"more rows than bits", [](BITMAPINFOHEADER& x) { x.biHeight = -3; }},
+  };
+  for (const Mutation& m : mutations) {
+    h = good.h;
+    m.apply(h);
+    EXPECT_EQ(k72::gdi::stretch_dib(target.so, op), static_cast<uint32_t>(ERROR_INVALID_PARAMETER)) << m.what;
+  }
+}
+
+TEST(FillRect, ClippedToTheSurface) {
+  Bitmap target(3, 2);
+  target.fill(0xFF);
+  ASSERT_EQ(k72::gdi::fill_rect(target.so, RECTL{-5, 1, 2, 9}, RGB(0x11, 0x22, 0x33)), 0u);
+  EXPECT_EQ(read_back(target), (std::vector<uint32_t>{W, W, W, 0x112233, 0x112233, W}));
+}
+
+}  // namespace

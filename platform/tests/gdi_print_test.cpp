@@ -1,0 +1,319 @@
+// Printing from an application through the spooler into a driver: the
+// stand-in driver gdi_test_driver notes its calls and keeps every page it
+// was sent, so the order of the driver calls and the rendered pixels can
+// be checked without the real driver.
+#include <fstream>
+#include <sstream>
+
+#include "k72/gdi.h"
+#include "k72/gdi_render.h"
+#include "k72/strings.h"
+#include "spooler_test_util.h"
+
+using namespace spooltest;
+
+namespace {
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+constexpr LONG kSize = 48;
+
+// A 3 x 2 bottom-up 24-bit picture: red green blue over black white grey.
+struct Picture {
+  BITMAPINFO info{};
+  std::vector<uint8_t> bits;
+  Picture() {
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 3;
+    info.bmiHeader.biHeight = 2;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    // Rows are 12 bytes; the bottom row comes first.
+    bits = {0, 0, 0, 255, 255, 255, 128, 128, 128, 0, 0, 0,
+            0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0};
+  }
+};
+
+class GdiPrint : public SpoolerFixture {
+ protected:
+  GdiPrint() {
+    dir_ = root_.path() / "gdi";
+    std::filesystem::create_directories(dir_);
+    ::setenv("K72_GDI_TEST_DIR", dir_.c_str(), 1);
+  }
+  ~GdiPrint() override {
+    if (q_) ClosePrinter(q_);
+    ::unsetenv("K72_GDI_TEST_DIR");
+  }
+
+  void SetUp() override {
+    SpoolerFixture::SetUp();
+    std::u16string name = u"K72 Test Driver",
+                   drv = k72::to_utf16(std::string(std::getenv("K72_BUILD_DIR")) + "/lib/gdi_test_driver.so"),
+                   data = u"test.dat", ui = u"test_ui.so";
+    DRIVER_INFO_2W driver{3, name.data(), nullptr, drv.data(), data.data(), ui.data()};
+    ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&driver))) << GetLastError();
+    add_port("FILE1", "file", path("out.prn"));
+    std::u16string printer = u"Q", port = u"FILE1";
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = printer.data();
+    info.pPortName = port.data();
+    info.pDriverName = name.data();
+    q_ = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_NE(q_, nullptr) << GetLastError();
+    set_data(u"TestPageSize", kSize);
+  }
+
+  void set_data(const char16_t* name, DWORD value) {
+    std::u16string n = name;
+    ASSERT_EQ(SetPrinterDataW(q_, n.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&value), 4), DWORD(ERROR_SUCCESS));
+  }
+
+  std::vector<std::string> calls(pid_t pid) const {
+    return lines_of(slurp(dir_ / ("calls-" + std::to_string(pid) + ".log")));
+  }
+  // The page the driver was sent, rows top to bottom.
+  std::string page(pid_t pid, int n) const {
+    return slurp(dir_ / ("page-" + std::to_string(pid) + "-" + std::to_string(n) + ".bgr"));
+  }
+
+  bool queue_empty() { return wait_until([&] { return jobs_of(q_).empty(); }); }
+
+  JOB_INFO_1W* job_info(DWORD id, std::vector<BYTE>& buf) {
+    DWORD needed = 0;
+    GetJobW(q_, id, 1, nullptr, 0, &needed);
+    buf.assign(needed + 1, 0);
+    if (!GetJobW(q_, id, 1, buf.data(), static_cast<DWORD>(buf.size()), &needed)) return nullptr;
+    return reinterpret_cast<JOB_INFO_1W*>(buf.data());
+  }
+
+  // One document: each page a fill of its colour.
+  static int print_fills(HDC dc, const char16_t* doc, std::vector<COLORREF> pages, const char16_t* output = nullptr) {
+    DOCINFOW di{sizeof(DOCINFOW), doc, output, nullptr, 0};
+    int id = StartDocW(dc, &di);
+    for (COLORREF c : pages) {
+      HBRUSH brush = CreateSolidBrush(c);
+      HGDIOBJ old = SelectObject(dc, brush);
+      EXPECT_GT(StartPage(dc), 0);
+      EXPECT_TRUE(PatBlt(dc, 0, 0, kSize, kSize, PATCOPY));
+      EXPECT_GT(EndPage(dc), 0);
+      SelectObject(dc, old);
+      DeleteObject(brush);
+    }
+    EXPECT_GT(EndDoc(dc), 0);
+    return id;
+  }
+
+  std::filesystem::path dir_;
+  HANDLE q_ = nullptr;
+};
+
+TEST_F(GdiPrint, PagesPlayThroughTheDriverInOrderWithTheirPixels) {
+  HDC dc = CreateDCW(u"WINSPOOL", u"Q", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  // Capabilities come from the driver loaded in this process.
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), kSize);
+  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALHEIGHT), kSize);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 400);
+  EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 24);
+  EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASPRINTER);
+  EXPECT_EQ(calls(::getpid()), (std::vector<std::string>{"attach", "EnableDriver", "EnablePDEV copies=1",
+                                                         "CompletePDEV", "DisablePDEV", "DisableDriver", "detach"}));
+  DWORD which = SETCOPYCOUNT;
+  EXPECT_EQ(ExtEscape(dc, QUERYESCSUPPORT, 4, reinterpret_cast<LPCSTR>(&which), 0, nullptr), 1);
+  which = 77;
+  EXPECT_EQ(ExtEscape(dc, QUERYESCSUPPORT, 4, reinterpret_cast<LPCSTR>(&which), 0, nullptr), 0);
+  // A copy count set before the document is answered now and played first.
+  int copies = 200, answer = 0;
+  EXPECT_EQ(Escape(dc, SETCOPYCOUNT, 4, reinterpret_cast<LPCSTR>(&copies), &answer), 1);
+  EXPECT_EQ(answer, 99);
+
+  DOCINFOW di{sizeof(DOCINFOW), u"Doc A", nullptr, nullptr, 0};
+  int id = StartDocW(dc, &di);
+  ASSERT_GT(id, 0) << GetLastError();
+  ASSERT_GT(StartPage(dc), 0);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  SelectObject(dc, red);
+  EXPECT_TRUE(PatBlt(dc, 4, 4, 10, 10, PATCOPY));
+  Picture pic;
+  EXPECT_EQ(StretchDIBits(dc, 20, 20, 12, 8, 0, 0, 3, 2, pic.bits.data(), &pic.info, DIB_RGB_COLORS, SRCCOPY), 2);
+  const char pass[] = "\x03\x00" "ABC";
+  EXPECT_EQ(Escape(dc, PASSTHROUGH, 5, pass, nullptr), 3);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  EXPECT_TRUE(PatBlt(dc, 0, 0, kSize, kSize, BLACKNESS));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  DeleteObject(red);
+  ASSERT_TRUE(queue_empty());
+
+  pid_t spooler = spooler_.pid();
+  EXPECT_EQ(calls(spooler),
+            (std::vector<std::string>{"attach", "EnableDriver", "EnablePDEV copies=1", "CompletePDEV",
+                                      "EnableSurface ok", "StartDoc Doc A " + std::to_string(id), "Escape 17 4",
+                                      "StartPage", "Escape 19 5", "SendPage 1 copies=99", "StartPage",
+                                      "SendPage 2 copies=99", "EndDoc 0", "DisableSurface", "DisablePDEV",
+                                      "DisableDriver", "detach"}));
+  EXPECT_EQ(slurp(path("out.prn")), "ABCPAGE 1\nPAGE 2\n");
+
+  // Page 1 as the engine draws those calls into a white page.
+  HSURF hs = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{kSize, kSize}, 3 * kSize, BMF_24BPP, BMF_TOPDOWN, nullptr));
+  SURFOBJ* so = EngLockSurface(hs);
+  std::memset(so->pvBits, 0xFF, so->cjBits);
+  ASSERT_EQ(k72::gdi::fill_rect(so, RECTL{4, 4, 14, 14}, RGB(255, 0, 0)), 0u);
+  k72::gdi::StretchDib op;
+  op.x_dest = 20, op.y_dest = 20, op.w_dest = 12, op.h_dest = 8, op.w_src = 3, op.h_src = 2;
+  op.header = &pic.info.bmiHeader;
+  op.bits = pic.bits.data();
+  op.bits_size = pic.bits.size();
+  ASSERT_EQ(k72::gdi::stretch_dib(so, op), 0u);
+  std::string want(8, '\0');
+  int32_t dims[2] = {kSize, kSize};
+  std::memcpy(want.data(), dims, 8);
+  want.append(static_cast<const char*>(so->pvBits), so->cjBits);
+  EngDeleteSurface(hs);
+  std::string got = page(spooler, 1);
+  ASSERT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want);
+  auto pixel = [&](const std::string& p, int x, int y) { return p.substr(8 + (y * kSize + x) * 3, 3); };
+  EXPECT_EQ(pixel(got, 5, 5), std::string("\x00\x00\xff", 3));      // the red square
+  EXPECT_EQ(pixel(got, 20, 20), std::string("\x00\x00\xff", 3));    // top-left of the picture is red
+  EXPECT_EQ(pixel(got, 31, 27), std::string("\x80\x80\x80", 3));    // bottom-right grey
+  EXPECT_EQ(pixel(got, 40, 40), std::string("\xff\xff\xff", 3));    // untouched white
+  std::string black = page(spooler, 2);
+  ASSERT_EQ(black.size(), want.size());
+  EXPECT_EQ(black.find_first_not_of('\0', 8), std::string::npos);
+}
+
+TEST_F(GdiPrint, OutputFileMakesAPrintToFileJob) {
+  HDC dc = CreateDCW(nullptr, u"Q", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  std::u16string out = k72::to_utf16(path("label.prn"));
+  ASSERT_GT(print_fills(dc, u"to file", {RGB(1, 2, 3)}, out.c_str()), 0);
+  DeleteDC(dc);
+  ASSERT_TRUE(queue_empty());
+  EXPECT_EQ(slurp(path("label.prn")), "PAGE 1\n");
+  EXPECT_EQ(slurp(path("out.prn")), "");
+  EXPECT_EQ(page(spooler_.pid(), 1).substr(8, 3), "\x03\x02\x01");
+}
+
+TEST_F(GdiPrint, FailedSendPageFailsTheJobWithTheDriversError) {
+  set_data(u"TestFailSendPage", ERROR_WRITE_FAULT);
+  HDC dc = CreateDCW(nullptr, u"Q", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  int id = print_fills(dc, u"fails", {RGB(0, 0, 0), RGB(0, 0, 0)});
+  DeleteDC(dc);
+  std::vector<BYTE> buf;
+  ASSERT_TRUE(wait_until([&] {
+    JOB_INFO_1W* j = job_info(id, buf);
+    return j && (j->Status & JOB_STATUS_ERROR);
+  }));
+  JOB_INFO_1W* j = job_info(id, buf);
+  ASSERT_NE(j->pStatus, nullptr);
+  EXPECT_EQ(k72::to_utf8(j->pStatus), "printing failed: error 29");
+  EXPECT_EQ(calls(spooler_.pid()),
+            (std::vector<std::string>{"attach", "EnableDriver", "EnablePDEV copies=1", "CompletePDEV",
+                                      "EnableSurface ok", "StartDoc fails " + std::to_string(id), "StartPage",
+                                      "SendPage 1 copies=1", "EndDoc 1", "DisableSurface", "DisablePDEV",
+                                      "DisableDriver", "detach"}));
+  EXPECT_EQ(slurp(path("out.prn")), "");
+  // It stays listed with its error until it is cancelled.
+  ASSERT_TRUE(SetJobW(q_, id, 0, nullptr, JOB_CONTROL_CANCEL));
+  EXPECT_TRUE(queue_empty());
+}
+
+TEST_F(GdiPrint, CancelledJobIsSeenThroughEngCheckAbort) {
+  set_data(u"TestWaitAbort", 1);
+  HDC dc = CreateDCW(nullptr, u"Q", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  int id = print_fills(dc, u"cancel me", {RGB(9, 9, 9), RGB(9, 9, 9)});
+  DeleteDC(dc);
+  auto has = [&](const std::string& line) {
+    auto c = calls(spooler_.pid());
+    return std::find(c.begin(), c.end(), line) != c.end();
+  };
+  ASSERT_TRUE(wait_until([&] { return has("SendPage 1 copies=1"); }));
+  EXPECT_FALSE(has("abort seen"));
+  ASSERT_TRUE(SetJobW(q_, id, 0, nullptr, JOB_CONTROL_CANCEL));
+  ASSERT_TRUE(queue_empty());
+  ASSERT_TRUE(wait_until([&] { return has("detach"); }));
+  auto c = calls(spooler_.pid());
+  std::vector<std::string> tail(c.end() - 6, c.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"abort seen", "EndDoc 1", "DisableSurface", "DisablePDEV",
+                                            "DisableDriver", "detach"}));
+  EXPECT_FALSE(has("SendPage 2 copies=1"));
+}
+
+TEST_F(GdiPrint, MalformedRecordingFailsBeforeTheDriverIsLoaded) {
+  std::u16string doc = u"garbage", type = k72::gdi::kRecordedDatatype;
+  DOC_INFO_1W info{doc.data(), nullptr, type.data()};
+  DWORD id = StartDocPrinterW(q_, 1, reinterpret_cast<LPBYTE>(&info));
+  ASSERT_NE(id, 0u) << GetLastError();
+  // A good header, then a page that never ends.
+  std::string bytes("K72M\x01\0\0\0\x10\0\0\0\0\0\0\0\x01\0\0\0\0\0\0\0", 24);
+  ASSERT_TRUE(write(q_, bytes));
+  ASSERT_TRUE(EndDocPrinter(q_));
+  std::vector<BYTE> buf;
+  ASSERT_TRUE(wait_until([&] {
+    JOB_INFO_1W* j = job_info(id, buf);
+    return j && (j->Status & JOB_STATUS_ERROR);
+  }));
+  EXPECT_TRUE(calls(spooler_.pid()).empty());
+}
+
+TEST_F(GdiPrint, ApplicationSideRefusals) {
+  SetLastError(0);
+  EXPECT_EQ(CreateDCW(nullptr, u"No such queue", nullptr, nullptr), nullptr);
+  EXPECT_NE(GetLastError(), 0u);
+
+  HDC ic = CreateICW(nullptr, u"Q", nullptr, nullptr);
+  ASSERT_NE(ic, nullptr);
+  EXPECT_EQ(GetDeviceCaps(ic, VERTRES), kSize);
+  DOCINFOW di{sizeof(DOCINFOW), u"x", nullptr, nullptr, 0};
+  EXPECT_EQ(StartDocW(ic, &di), SP_ERROR);
+  EXPECT_TRUE(DeleteDC(ic));
+  EXPECT_FALSE(DeleteDC(ic));
+
+  HDC dc = CreateDCW(nullptr, u"Q", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_FALSE(PatBlt(dc, 0, 0, 1, 1, BLACKNESS));  // no page open
+  EXPECT_EQ(StartPage(dc), SP_ERROR);                // no document open
+  ASSERT_GT(StartDocW(dc, &di), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  Picture pic;
+  pic.info.bmiHeader.biBitCount = 8;
+  EXPECT_EQ(StretchDIBits(dc, 0, 0, 3, 2, 0, 0, 3, 2, pic.bits.data(), &pic.info, DIB_RGB_COLORS, SRCCOPY), 0);
+  pic.info.bmiHeader.biBitCount = 24;
+  EXPECT_EQ(StretchDIBits(dc, 0, 0, 3, 2, 0, 0, 3, 2, pic.bits.data(), &pic.info, DIB_RGB_COLORS, SRCINVERT), 0);
+  struct Pass {
+    std::string in;
+    int result;
+    DWORD error;
+  } passes[] = {{std::string("\x03\x00" "ABC", 5), 3, 0},
+                {std::string("\x05\x00" "ABC", 5), 0, ERROR_INVALID_DATA},
+                {std::string("\x00\x00" "A", 3), 0, ERROR_INVALID_DATA},
+                {std::string("\x01\x00", 2), 0, ERROR_INVALID_PARAMETER}};
+  for (const Pass& p : passes) {
+    SetLastError(0);
+    EXPECT_EQ(Escape(dc, PASSTHROUGH, static_cast<int>(p.in.size()), p.in.data(), nullptr), p.result);
+    EXPECT_EQ(GetLastError(), p.error);
+  }
+  EXPECT_GT(AbortDoc(dc), 0);
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_TRUE(queue_empty());
+}
+
+}  // namespace
