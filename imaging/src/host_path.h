@@ -1,5 +1,6 @@
-// Paths handed to the library: Windows paths, mapped into the platform root,
-// or host paths, where backslashes also separate.
+// Paths handed to the library: Windows paths with a drive letter (or
+// relative), mapped into the platform root, or host paths from the root
+// ("/..." or "\\..."), where backslashes also separate.
 #pragma once
 
 #include <cstddef>

@@ -82,10 +82,14 @@ TEST_F(ProfileTest, IntentsMatchLittleCmsWithTheSameIntentAndFlags) {
 
 TEST_F(ProfileTest, BackslashPathsFindTheLibraryBesideTheProfile) {
   link_lcms(library_of(reinterpret_cast<void*>(&cmsCreateTransform)));
-  std::string windows_style = dir.path.string() + "\\printer.icc";
-  std::vector<BYTE> out(4 * kW * kH);
-  ASSERT_EQ(NCA2_GetProfile(input.data(), out.data(), kW, kH, windows_style.c_str(), 0, 0), 1);
-  EXPECT_EQ(out, direct(INTENT_PERCEPTUAL, 0));
+  std::string mixed = dir.path.string() + "\\printer.icc", all_back = mixed;
+  for (char& c : all_back)
+    if (c == '/') c = '\\';
+  for (const std::string& path : {mixed, all_back}) {
+    std::vector<BYTE> out(4 * kW * kH);
+    ASSERT_EQ(NCA2_GetProfile(input.data(), out.data(), kW, kH, path.c_str(), 0, 0), 1) << path;
+    EXPECT_EQ(out, direct(INTENT_PERCEPTUAL, 0));
+  }
 }
 
 TEST_F(ProfileTest, FailuresAreReportedAndLogged) {
@@ -118,7 +122,8 @@ TEST_F(ProfileTest, ShortPathsGoToTheLoaderUnchanged) {
   const struct {
     const char* path;
     const char* loader;  // host paths get slashes; Windows paths stay as they are
-  } cases[] = {{"p.icc", "p.icc"}, {"/a/p.icc", "/a/p.icc"}, {"/a\\p.icc", "/a/p.icc"}, {"C:\\p.icc", "C:\\p.icc"}};
+  } cases[] = {{"p.icc", "p.icc"}, {"/a/p.icc", "/a/p.icc"}, {"/a\\p.icc", "/a/p.icc"}, {"\\a\\p.icc", "/a/p.icc"},
+               {"C:\\p.icc", "C:\\p.icc"}};
   for (const auto& c : cases) {
     std::vector<BYTE> out(4 * kW * kH);
     EXPECT_EQ(NCA2_GetProfile(input.data(), out.data(), kW, kH, c.path, 0, 0), 0);
