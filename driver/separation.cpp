@@ -1,0 +1,268 @@
+// Separation of the page raster into the four ink planes inside the disc
+// (or card) mask, and the fixed values of the masked parts.
+#include <cmath>
+#include <cstring>
+
+#include "page_image.h"
+#include "settings_readers.h"
+#include "settings_store.h"
+
+namespace {
+
+constexpr double kByteToUnit = 0.00392156862745098;  // 1/255 as the printer's arithmetic has it
+constexpr LONG kCentreColumn = 1020;
+constexpr LONG kCentreRow = 1024;
+constexpr LONG kPrintRadius = 972;
+constexpr LONG kCardStraight = 866;  // rows with |y| up to here have the full half-width
+constexpr LONG kCardCorner = 158;    // radius of the card's rounded corners
+constexpr LONG kTestOuterRadius = 945;
+constexpr LONG kTestHoleRadius = 165;
+// Any hole radius at or above this covers the whole raster.
+constexpr LONG kRadiusLimit = 4096;
+
+// floor(sqrt(r^2 - y^2)), 0 when r^2 < y^2.
+LONG half_chord(LONG r, LONG y) {
+  const long long radicand = static_cast<long long>(r) * r - static_cast<long long>(y) * y;
+  return radicand > 0 ? static_cast<LONG>(std::floor(std::sqrt(static_cast<double>(radicand)))) : 0;
+}
+
+LONG card_half_width(LONG y) {
+  const LONG ay = y < 0 ? -y : y;
+  if (ay <= kCardStraight) return kPrintRadius;
+  return kPrintRadius - kCardCorner + half_chord(kCardCorner, ay - kCardStraight);
+}
+
+// Balance applied to each curve once, so a pixel costs table lookups.
+struct Curves {
+  BYTE yellow[256], magenta[256], cyan[256];
+  BYTE black[256];      // curve 3 at the black balance (monochrome)
+  BYTE blackFull[256];  // curve 3 at 100 (colour ribbon, profile)
+};
+
+void build_curves(const SeparationParams& p, Curves& c) {
+  for (int v = 0; v < 256; ++v) {
+    c.cyan[v] = apply_balance(p.gamma[v], p.adjustCyan);
+    c.magenta[v] = apply_balance(p.gamma[256 + v], p.adjustMagenta);
+    c.yellow[v] = apply_balance(p.gamma[512 + v], p.adjustYellow);
+    c.black[v] = apply_balance(p.gamma[768 + v], p.adjustBlack);
+    c.blackFull[v] = apply_balance(p.gamma[768 + v], 100);
+  }
+}
+
+struct Job {
+  const SeparationParams* p;
+  const Curves* c;
+  const BYTE* input;
+  PlaneSet* planes;
+  double monoExponent;
+};
+
+// Monochrome: only the black plane, from the pixel's lightness.
+void mono_pixel(const Job& job, DWORD i) {
+  const BYTE* px = job.input + 3 * static_cast<size_t>(i);
+  const BYTE b = px[0], g = px[1], r = px[2];
+  BYTE* p3 = job.planes->plane[3] + i;
+  switch (job.p->testPattern) {
+    case NCA_BD_COLOR_ADJUST:
+      *p3 = (r == g && g == b) ? static_cast<BYTE>(255 - b) : 0;
+      return;
+    case NCA_BD_MAINTENANCE:
+      for (LPBYTE plane : job.planes->plane) plane[i] = 0;
+      if (b & 8) *p3 = 255;
+      return;
+    default: {
+      const double l = (0.298912 * r + 0.586611 * g + 0.114478 * b) * kByteToUnit;
+      double v = (1 - std::pow(l, job.monoExponent)) * 255 + 0.5;
+      if (!(v >= 0)) v = 0;
+      if (v > 255) v = 255;
+      *p3 = job.c->black[static_cast<int>(v)];
+    }
+  }
+}
+
+// Profile: the CMYK raster through the curves.
+void profile_pixel(const Job& job, DWORD i) {
+  const BYTE* px = job.input + 4 * static_cast<size_t>(i);
+  PlaneSet* ps = job.planes;
+  ps->plane[2][i] = job.c->cyan[px[0]];
+  ps->plane[1][i] = job.c->magenta[px[1]];
+  ps->plane[0][i] = job.c->yellow[px[2]];
+  if (job.p->ribbon == RIBBON_PHOTO) apply_strong_black(ps, i, job.p->strongBlack);
+  else if (job.p->ribbon == RIBBON_COLOR) ps->plane[3][i] = job.c->blackFull[px[3]];
+}
+
+// Direct: the complements of red, green and blue as cyan, magenta, yellow.
+void direct_pixel(const Job& job, DWORD i) {
+  const BYTE* px = job.input + 3 * static_cast<size_t>(i);
+  const BYTE b = px[0], g = px[1], r = px[2];
+  PlaneSet* ps = job.planes;
+  BYTE& p0 = ps->plane[0][i];
+  BYTE& p1 = ps->plane[1][i];
+  BYTE& p2 = ps->plane[2][i];
+  BYTE& p3 = ps->plane[3][i];
+  p2 = job.c->cyan[255 - r];
+  p1 = job.c->magenta[255 - g];
+  p0 = job.c->yellow[255 - b];
+  const DWORD ribbon = job.p->ribbon;
+  switch (job.p->testPattern) {
+    case NCA_BD_COLOR_ADJUST:
+      // Greys print on the black panel where the ribbon has one.
+      if (p0 == p1 && p1 == p2) {
+        if (ribbon == RIBBON_COLOR) p3 = p0;
+        if (ribbon != RIBBON_MONO) p0 = p1 = p2 = 0;
+      }
+      return;
+    case NCA_BD_MAINTENANCE:
+      // Each pixel is a mask of ink planes.
+      p0 = p1 = p2 = p3 = 0;
+      if (b & 8) p3 = 255;
+      if (b & 4) p0 = 255;
+      if (b & 2) p1 = 255;
+      if (b & 1) p2 = 255;
+      return;
+    default:
+      if (ribbon == RIBBON_PHOTO) apply_strong_black(ps, i, job.p->strongBlack);
+      else if (ribbon == RIBBON_COLOR) p3 = (p0 == 255 && p1 == 255 && p2 == 255) ? 255 : 0;
+  }
+}
+
+template <void (*Pixel)(const Job&, DWORD)>
+void separate_span(const Job& job, DWORD first, DWORD last) {
+  for (DWORD i = first; i < last; ++i) Pixel(job, i);
+  if (job.p->ribbon == RIBBON_COLOR_P && last > first)
+    std::memset(job.planes->plane[3] + first, job.p->primerFill, last - first);
+}
+
+typedef void (*SpanFn)(const Job&, DWORD, DWORD);
+
+void fill_span(PlaneSet* ps, DWORD first, DWORD last, BYTE colours, BYTE black) {
+  if (last <= first) return;
+  for (int p = 0; p < 3; ++p) std::memset(ps->plane[p] + first, colours, last - first);
+  std::memset(ps->plane[3] + first, black, last - first);
+}
+
+}  // namespace
+
+void init_plane_set(PlaneSet* pPlanes, LPBYTE pBuffer) {
+  for (int p = 0; p < 4; ++p) pPlanes->plane[p] = pBuffer + static_cast<size_t>(p) * PLANE_SPACING;
+}
+
+BYTE apply_balance(BYTE v, DWORD percent) {
+  if (v == 0) return 0;
+  double x = v * kByteToUnit;
+  const LONG p = static_cast<LONG>(percent);
+  if (p != 100 && p != 0) x = x + (p - 100) * 0.01;
+  const double scaled = x * 255;
+  if (!(scaled > 0)) return 0;
+  if (scaled >= 255) return 255;
+  return static_cast<BYTE>(scaled);
+}
+
+void apply_strong_black(PlaneSet* pPlanes, DWORD index, DWORD mode) {
+  BYTE* p[4];
+  for (int k = 0; k < 4; ++k) p[k] = pPlanes->plane[k] + index;
+  const bool allFull = *p[0] == 255 && *p[1] == 255 && *p[2] == 255;
+  switch (mode) {
+    case STRONG_BLACK_NONE:
+      *p[3] = 0;
+      break;
+    case STRONG_BLACK_K1:
+      *p[3] = allFull ? 255 : 0;
+      break;
+    case STRONG_BLACK_K2:
+      *p[3] = allFull ? 255 : 0;
+      if (allFull) *p[0] = *p[1] = *p[2] = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+MaskGeometry page_mask_geometry(DWORD OutsideDiameter, DWORD InsideDiameter, int card, DWORD testPattern) {
+  MaskGeometry g;
+  g.card = card;
+  if (testPattern != NCA_BD_NONE) {
+    g.r1 = kTestOuterRadius;
+    g.r2 = kTestHoleRadius;
+    return g;
+  }
+  const DWORD r1 = OutsideDiameter / 2, r2 = InsideDiameter / 2;
+  g.r1 = r1 < static_cast<DWORD>(kPrintRadius) ? static_cast<LONG>(r1) : kPrintRadius;
+  g.r2 = r2 < static_cast<DWORD>(kRadiusLimit) ? static_cast<LONG>(r2) : kRadiusLimit;
+  return g;
+}
+
+BOOL separation_fills(SeparationParams* pParams, const ci_ribbon_dr rbn[4], DWORD ribbon) {
+  if (!rbn || ribbon > RIBBON_COLOR_P) return FALSE;
+  const ci_ribbon_dr& block = rbn[ribbon];
+  for (int k = 0; k < 5; ++k) pParams->fill[k] = static_cast<BYTE>(block.fill[k]);
+  pParams->preheatPower = static_cast<BYTE>(block.preheatPower);
+  pParams->preheatLine = block.preheatLine;
+  pParams->primerFill = static_cast<BYTE>(rbn[RIBBON_COLOR_P].fill[4]);
+  return TRUE;
+}
+
+DWORD separate_planes(const SeparationParams* pParams, const BYTE* pInput, PlaneSet* pPlanes) {
+  const SeparationParams& p = *pParams;
+  Curves curves;
+  build_curves(p, curves);
+  const Job job{pParams, &curves, pInput, pPlanes, p.monoGamma * 0.01};
+  SpanFn separate = p.kind == SEPARATE_MONO      ? separate_span<mono_pixel>
+                    : p.kind == SEPARATE_PROFILE ? separate_span<profile_pixel>
+                                                 : separate_span<direct_pixel>;
+  for (LPBYTE plane : pPlanes->plane) std::memset(plane, 0, PLANE_SIZE);
+
+  const LONG c = kCentreColumn, w = static_cast<LONG>(PLANE_WIDTH);
+  for (LONG j = 0; j < static_cast<LONG>(PLANE_HEIGHT); ++j) {
+    const LONG y = kCentreRow - j;
+    const LONG m = card_half_width(y);
+    const DWORD row = static_cast<DWORD>(j) * PLANE_WIDTH;
+    if (p.mask.card) {
+      // Outside the outline stays 0.
+      separate(job, row + static_cast<DWORD>(c - m), row + static_cast<DWORD>(c + m));
+      continue;
+    }
+    const LONG a0 = half_chord(kPrintRadius, y), a1 = half_chord(p.mask.r1, y), a2 = half_chord(p.mask.r2, y);
+    // Each span ends at its boundary or where the previous one ended,
+    // whichever is further right, and never beyond the row.
+    const LONG bounds[8] = {c - m, c - a0, c - a1, c - a2, c + a2, c + a1, c + a0, c + m};
+    DWORD end[8];
+    LONG prev = 0;
+    for (int k = 0; k < 8; ++k) {
+      LONG e = bounds[k] > prev ? bounds[k] : prev;
+      if (e > w) e = w;
+      end[k] = row + static_cast<DWORD>(e);
+      prev = e;
+    }
+    const BYTE margin = j < p.preheatLine ? p.preheatPower : p.fill[2];
+    // [row, end[0]) is outside the outline: 0.
+    fill_span(pPlanes, end[0], end[1], margin, p.fill[4]);
+    fill_span(pPlanes, end[1], end[2], p.fill[1], p.fill[4]);
+    separate(job, end[2], end[3]);
+    fill_span(pPlanes, end[3], end[4], p.fill[0], 0);
+    separate(job, end[4], end[5]);
+    fill_span(pPlanes, end[5], end[6], p.fill[1], p.fill[4]);
+    fill_span(pPlanes, end[6], end[7], margin, p.fill[4]);
+  }
+  return PLANE_SIZE;
+}
+
+DWORD get_image_data(int kind, PPDEV pPDev, const BYTE* pInput, PlaneSet* pPlanes, DWORD ribbon, DWORD strongBlack,
+                     DWORD testPattern, LONG monoGamma, const ci_ribbon_dr rbn[4]) {
+  if (!pPDev->gamma_tbl || !pInput || !pPlanes) return 0;
+  SeparationParams p{};
+  if (!separation_fills(&p, rbn, ribbon)) return 0;
+  p.kind = kind;
+  p.ribbon = ribbon;
+  p.strongBlack = strongBlack;
+  p.testPattern = testPattern;
+  p.monoGamma = monoGamma;
+  p.gamma = static_cast<const BYTE*>(pPDev->gamma_tbl);
+  p.adjustYellow = pPDev->AdjustYellow;
+  p.adjustMagenta = pPDev->AdjustMagenta;
+  p.adjustCyan = pPDev->AdjustCyan;
+  p.adjustBlack = pPDev->AdjustBlack;
+  const int card = read_registry_dword(K72_REGKEY, SV_DECA_CARD, 0) != 0;
+  p.mask = page_mask_geometry(pPDev->OutsideDiameter, pPDev->InsideDiameter, card, testPattern);
+  return separate_planes(&p, pInput, pPlanes);
+}
