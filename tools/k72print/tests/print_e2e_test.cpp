@@ -1,0 +1,249 @@
+// k72print through the whole path: the application's device context, the
+// spooler playing the job through the graphics driver, the language
+// monitor and the printer emulator. The driver records each page it is
+// sent; the test compares it pixel for pixel with what the engine draws.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image_file.h"
+#include "k72/gdi_render.h"
+#include "k72/spooler.h"
+#include "k72test/spooler_process.h"
+#include "k72test/temp_root.h"
+#include "placement.h"
+#include "test_images.h"
+#include "win/windows.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const bool time_scaled = [] {
+  setenv("K72_TIME_SCALE", "0.1", 1);
+  return true;
+}();
+
+const char* kQueue = "Vorn K-72B(1xx)";
+
+fs::path build_dir() {
+  const char* dir = std::getenv("K72_BUILD_DIR");
+  return dir ? fs::path(dir) : fs::path();
+}
+
+struct Run {
+  int status = -1;
+  std::string out;
+};
+
+Run run(const std::string& program, const std::string& args) {
+  std::string command = (build_dir() / "bin" / program).string() + " " + args + " 2>&1";
+  Run r;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buf[512];
+  while (pipe && std::fgets(buf, sizeof buf, pipe)) r.out += buf;
+  int status = pipe ? pclose(pipe) : -1;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+class Emulator {
+ public:
+  bool start(const fs::path& socket, const fs::path& state) {
+    fs::path program = build_dir() / "bin" / "k72-emulator";
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl(program.c_str(), "k72-emulator", "--socket", socket.c_str(), "--state", state.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 500 && pid_ > 0; ++i) {
+      if (fs::exists(socket)) return true;
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  ~Emulator() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A page as the driver recorded it.
+struct Page {
+  long stride = 0, copies = 0, width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+std::optional<Page> read_page(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  Page p;
+  std::string magic, hash, key;
+  int maxval = 0;
+  in >> magic >> hash >> key >> p.stride >> hash >> key >> p.copies >> p.width >> p.height >> maxval;
+  in.get();
+  if (magic != "P6" || maxval != 255 || p.width <= 0 || p.height <= 0) return std::nullopt;
+  p.rgb.assign(std::istreambuf_iterator<char>(in), {});
+  if (p.rgb.size() != static_cast<size_t>(p.width * p.height * 3)) return std::nullopt;
+  return p;
+}
+
+// The page the engine must draw for an image: white, then the image
+// stretched into its place with the print command's stretch mode.
+std::vector<uint8_t> expected_page(const k72print::Image& image, int side, bool keep_aspect) {
+  SIZEL size{side, side};
+  HBITMAP hbm = EngCreateBitmap(size, 3 * side, BMF_24BPP, BMF_TOPDOWN, nullptr);
+  SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(hbm));
+  std::memset(so->pvBits, 0xFF, so->cjBits);
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = image.width;
+  header.biHeight = -image.height;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  k72print::Rect r = k72print::place_image(image.width, image.height, side, side, keep_aspect);
+  k72::gdi::StretchDib op;
+  op.x_dest = r.x;
+  op.y_dest = r.y;
+  op.w_dest = r.width;
+  op.h_dest = r.height;
+  op.w_src = image.width;
+  op.h_src = image.height;
+  op.mode = HALFTONE;
+  op.header = &header;
+  op.bits = image.bits.data();
+  op.bits_size = image.bits.size();
+  EXPECT_EQ(k72::gdi::stretch_dib(so, op), 0u);
+  std::vector<uint8_t> rgb(static_cast<size_t>(side) * side * 3);
+  const auto* bgr = static_cast<const uint8_t*>(so->pvBits);
+  for (size_t i = 0; i < rgb.size(); i += 3) {
+    rgb[i] = bgr[i + 2];
+    rgb[i + 1] = bgr[i + 1];
+    rgb[i + 2] = bgr[i];
+  }
+  EngDeleteSurface(reinterpret_cast<HSURF>(hbm));
+  return rgb;
+}
+
+// Index of the first differing byte, or -1.
+long first_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size()) return 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return static_cast<long>(i);
+  return -1;
+}
+
+class PrintEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WCHAR path[MAX_PATH];
+    for (int folder : {CSIDL_COMMON_APPDATA, CSIDL_PROGRAM_FILES})
+      ASSERT_EQ(SHGetFolderPathW(nullptr, folder | CSIDL_FLAG_CREATE, nullptr, 0, path), S_OK);
+    fs::path sock = root.path() / "emu.sock";
+    ASSERT_TRUE(emulator.start(sock, root.path() / "emu-state"));
+    std::string error;
+    ASSERT_TRUE(spooler.start(&error)) << error;
+    Run port = run("k72ctl", "port add USB001 --socket " + quoted(sock));
+    ASSERT_EQ(port.status, 0) << port.out;
+    Run queue = run("k72ctl", std::string("printer add '") + kQueue + "' --port USB001 --monitor vorn_dralo_mn");
+    ASSERT_EQ(queue.status, 0) << queue.out;
+    fs::create_directories(pages());
+  }
+
+  fs::path pages() const { return root.path() / "driver-pages"; }
+  Run print(const std::string& args) { return run("k72print", std::string("--printer '") + kQueue + "' " + args); }
+  size_t jobs_in_queue() {
+    Run r = run("k72ctl", std::string("jobs '") + kQueue + "'");
+    return static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
+  }
+  void expect_page(int number, const k72print::Image& image, int side, bool keep_aspect, long copies = 1) {
+    auto page = read_page(pages() / ("page-" + std::to_string(number) + ".ppm"));
+    ASSERT_TRUE(page) << "page " << number;
+    EXPECT_EQ(page->width, side);
+    EXPECT_EQ(page->height, side);
+    EXPECT_EQ(page->stride, 3L * side);
+    EXPECT_EQ(page->copies, copies);
+    EXPECT_EQ(first_difference(page->rgb, expected_page(image, side, keep_aspect)), -1) << "page " << number;
+  }
+
+  k72test::TempRoot root;
+  k72test::SpoolerProcess spooler{root.path()};
+  Emulator emulator;
+};
+
+TEST_F(PrintEndToEnd, DriverSeesEachPageAsTheEngineDrewIt) {
+  // One image exactly the default disc, one small one stretched, one kept in proportion.
+  auto exact = k72print_test::pattern_bgr(1890, 1890, 7);
+  ASSERT_TRUE(k72print_test::write_png(root.path() / "exact.png", 1890, 1890, exact));
+  auto small = k72print_test::pattern_bgr(37, 23, 9);
+  ASSERT_TRUE(k72print_test::write_png(root.path() / "small.png", 37, 23, small));
+  std::string error;
+  auto exact_image = k72print::load_image(root.path() / "exact.png", &error);
+  auto small_image = k72print::load_image(root.path() / "small.png", &error);
+  ASSERT_TRUE(exact_image && small_image);
+
+  Run r = print("--copies 3 " + quoted(root.path() / "exact.png") + " " + quoted(root.path() / "small.png"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("job "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" printed"), std::string::npos) << r.out;
+  expect_page(1, *exact_image, 1890, false, 3);
+  expect_page(2, *small_image, 1890, false, 3);
+  EXPECT_EQ(jobs_in_queue(), 0u);
+
+  // The next device context takes the diameter the printer data give now.
+  Run set = run("k72ctl", std::string("printer data '") + kQueue + "' OutsideDiameter dword 1500");
+  ASSERT_EQ(set.status, 0) << set.out;
+  r = print("--keep-aspect " + quoted(root.path() / "small.png"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  expect_page(3, *small_image, 1500, true);
+  EXPECT_FALSE(fs::exists(pages() / "page-4.ppm"));
+}
+
+TEST_F(PrintEndToEnd, BadImagesAndMissingPrintersFailClearly) {
+  auto px = k72print_test::pattern_bgr(20, 20);
+  ASSERT_TRUE(k72print_test::write_png(root.path() / "good.png", 20, 20, px));
+  std::ofstream(root.path() / "bad.jpg", std::ios::binary) << "\xFF\xD8\xFF\xE0 broken";
+
+  Run r = print(quoted(root.path() / "good.png") + " " + quoted(root.path() / "bad.jpg"));
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("bad.jpg"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("job "), std::string::npos) << r.out;  // refused before any job
+  EXPECT_TRUE(fs::is_empty(pages()));
+
+  r = run("k72print", "--printer 'No such queue' " + quoted(root.path() / "good.png"));
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("No such queue"), std::string::npos) << r.out;
+
+  r = print("");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("usage"), std::string::npos) << r.out;
+  EXPECT_EQ(print("--copies 0 " + quoted(root.path() / "good.png")).status, 1);
+  EXPECT_EQ(jobs_in_queue(), 0u);
+}
+
+}  // namespace
