@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "k72/gdi_render.h"
+#include "k72/gdi_text.h"
 #include "win/windows.h"
 
 namespace {
@@ -263,6 +264,32 @@ TEST(FillRect, ClippedToTheSurface) {
   target.fill(0xFF);
   ASSERT_EQ(k72::gdi::fill_rect(target.so, RECTL{-5, 1, 2, 9}, RGB(0x11, 0x22, 0x33)), 0u);
   EXPECT_EQ(read_back(target), (std::vector<uint32_t>{W, W, W, 0x112233, 0x112233, W}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Text, OpaqueCellAndExtents) {
+  LOGFONTW lf{};
+  lf.lfHeight = -16;
+  Bitmap target(60, 30);
+  target.fill(0xFF);
+  k72::gdi::TextRun run;
+  run.x = 2, run.y = 2, run.font = lf, run.text = u"i", run.bk_mode = OPAQUE, run.bk_color = RGB(0, 0, 255);
+  run.color = RGB(255, 0, 0);
+  ASSERT_EQ(k72::gdi::draw_text(target.so, run, FO_GLYPHBITS), 0u);
+  SIZE one = k72::gdi::text_extent(lf, u"i"), two = k72::gdi::text_extent(lf, u"ii");
+  ASSERT_GT(one.cx, 0);
+  EXPECT_NEAR(two.cx, 2 * one.cx, 1);
+  // The cell is blue where no glyph covers it, white outside, red on the stem.
+  EXPECT_EQ(target.bgr(2, 2), 0xFF0000u);
+  EXPECT_EQ(target.bgr(2 + one.cx + 1, 2), 0xFFFFFFu);
+  EXPECT_EQ(target.bgr(2, 2 + one.cy + 1), 0xFFFFFFu);
+  bool red = false;
+  for (LONG y = 2; y < 2 + one.cy; ++y)
+    for (LONG x = 2; x < 2 + one.cx; ++x) red = red || target.bgr(x, y) == 0x0000FFu;
+  EXPECT_TRUE(red);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "k72/gdi.h"
 #include "k72/gdi_render.h"
+#include "k72/gdi_text.h"
 #include "k72/strings.h"
 #include "spooler_test_util.h"
 
@@ -196,6 +197,58 @@ TEST_F(GdiPrint, PagesPlayThroughTheDriverInOrderWithTheirPixels) {
   std::string black = page(spooler, 2);
   ASSERT_EQ(black.size(), want.size());
   EXPECT_EQ(black.find_first_not_of('\0', 8), std::string::npos);
+}
+
+// Text in both glyph modes the driver may choose; the page must be what the
+// engine draws for the same run.
+TEST_F(GdiPrint, TextReachesThePageInTheGlyphModeTheDriverAsks) {
+  for (DWORD mode : {DWORD(FO_PATHOBJ), DWORD(FO_GLYPHBITS)}) {
+    set_data(u"TestGlyphMode", mode);
+    std::filesystem::remove(dir_ / ("calls-" + std::to_string(spooler_.pid()) + ".log"));
+    HDC dc = CreateDCW(nullptr, u"Q", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    LOGFONTW lf{};
+    lf.lfHeight = -20;
+    std::u16string face = u"DejaVu Sans";
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    HFONT font = CreateFontIndirectW(&lf);
+    SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    SIZE extent{};
+    ASSERT_TRUE(GetTextExtentPoint32W(dc, u"Hg", 2, &extent));
+    EXPECT_GT(extent.cx, 10);
+    EXPECT_GT(extent.cy, 18);
+    DOCINFOW di{sizeof(DOCINFOW), u"text", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_TRUE(TextOutW(dc, 3, 4, u"Hg", 2));
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    DeleteObject(font);
+    ASSERT_TRUE(queue_empty());
+    auto c = calls(spooler_.pid());
+    EXPECT_NE(std::find(c.begin(), c.end(), "GlyphMode info=1 type=4"), c.end());  // an outline font
+
+    HSURF hs = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{kSize, kSize}, 3 * kSize, BMF_24BPP, BMF_TOPDOWN, nullptr));
+    SURFOBJ* so = EngLockSurface(hs);
+    std::memset(so->pvBits, 0xFF, so->cjBits);
+    k72::gdi::TextRun run;
+    run.x = 3, run.y = 4, run.font = lf, run.text = u"Hg", run.bk_mode = TRANSPARENT;
+    ASSERT_EQ(k72::gdi::draw_text(so, run, mode), 0u);
+    std::string want(static_cast<const char*>(so->pvBits), so->cjBits);
+    EngDeleteSurface(hs);
+    std::string got = page(spooler_.pid(), 1).substr(8);
+    EXPECT_TRUE(got == want) << "mode " << mode;
+    size_t dark = std::count(got.begin(), got.end(), '\0');
+    size_t grey = std::count_if(got.begin(), got.end(), [](char b) { return b != 0 && b != '\xff'; });
+    EXPECT_GT(dark, 30u);
+    if (mode == FO_GLYPHBITS)
+      EXPECT_EQ(grey, 0u);  // one-bit glyphs
+    else
+      EXPECT_GT(grey, 0u);  // antialiased outlines
+  }
 }
 
 TEST_F(GdiPrint, OutputFileMakesAPrintToFileJob) {

@@ -7,6 +7,7 @@
 //   TestFailSendPage  DrvSendPage fails with this last error
 //   TestWaitAbort     DrvSendPage waits until EngCheckAbort, then fails
 //                     with ERROR_CANCELLED
+//   TestGlyphMode     the answer of DrvGetGlyphMode (default FO_PATHOBJ)
 #include <unistd.h>
 
 #include <chrono>
@@ -41,7 +42,7 @@ struct TestPdev {
   LONG size = 64;
   int copies = 1;
   int pages = 0;
-  DWORD fail_send = 0, wait_abort = 0;
+  DWORD fail_send = 0, wait_abort = 0, glyph_mode = FO_PATHOBJ;
 };
 
 DWORD printer_dword(HANDLE printer, const char16_t* name, DWORD fallback) {
@@ -69,6 +70,7 @@ DHPDEV EnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG, HSURF*, ULONG cjCaps, ULONG* pde
   p->size = static_cast<LONG>(printer_dword(hDriver, u"TestPageSize", 64));
   p->fail_send = printer_dword(hDriver, u"TestFailSendPage", 0);
   p->wait_abort = printer_dword(hDriver, u"TestWaitAbort", 0);
+  p->glyph_mode = printer_dword(hDriver, u"TestGlyphMode", FO_PATHOBJ);
   if (pdm && pdm->dmSize >= offsetof(DEVMODEW, dmCopies) + 2) p->copies = pdm->dmCopies;
   note("EnablePDEV copies=" + std::to_string(p->copies));
   GDIINFO gi{};
@@ -191,6 +193,12 @@ ULONG Escape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOI
   }
 }
 
+ULONG GetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo) {
+  IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
+  note("GlyphMode info=" + std::to_string(ifi ? ifi->flInfo : 0) + " type=" + std::to_string(pfo->flFontType));
+  return reinterpret_cast<TestPdev*>(dhpdev)->glyph_mode;
+}
+
 VOID DisableDriver() { note("DisableDriver"); }
 
 template <class F>
@@ -204,7 +212,7 @@ DRVFN g_table[] = {
     {INDEX_DrvDisableSurface, fn(DisableSurface)}, {INDEX_DrvDisableDriver, fn(DisableDriver)},
     {INDEX_DrvStartDoc, fn(StartDoc)},         {INDEX_DrvEndDoc, fn(EndDoc)},
     {INDEX_DrvStartPage, fn(StartPage)},       {INDEX_DrvSendPage, fn(SendPage)},
-    {INDEX_DrvEscape, fn(Escape)},
+    {INDEX_DrvEscape, fn(Escape)},             {INDEX_DrvGetGlyphMode, fn(GetGlyphMode)},
 };
 
 }  // namespace

@@ -554,7 +554,8 @@ DWORD WINAPI EngSetPrinterData(HANDLE hPrinter, LPWSTR pType, DWORD dwType, LPBY
                                DWORD cjPrinterData);
 BOOL WINAPI EngWritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cjBuf, LPDWORD pcWritten);
 
-// The font's metrics (see IFIMETRICS above).
+// The font's metrics (see IFIMETRICS above). The engine's font objects keep
+// them behind pvProducer; NULL when there are none.
 IFIMETRICS* WINAPI FONTOBJ_pifi(FONTOBJ* pfo);
 
 #ifdef __cplusplus

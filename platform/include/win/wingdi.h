@@ -362,6 +362,7 @@ static_assert(sizeof(LOGFONTW) == 92);
 #define DKGRAY_BRUSH 3
 #define BLACK_BRUSH 4
 #define NULL_BRUSH 5
+#define DEFAULT_GUI_FONT 17
 
 // ---- Calls --------------------------------------------------------------------------
 // CreateDCW: pwszDriver may be null or the driver's name; pwszDevice is the
@@ -400,6 +401,19 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h);
 BOOL WINAPI DeleteObject(HGDIOBJ ho);
 int WINAPI FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr);
 
+// Text. Fonts are matched through fontconfig (DejaVu or Liberation stand
+// in for the face names of the original system). TextOutW draws at the top
+// left of the text's cell (TA_TOP | TA_LEFT), turned by lfEscapement; a
+// height of 0 means 12 points at the device's LOGPIXELSY. The default font
+// is the system's sans-serif face at that size.
+HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf);
+COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color);
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color);
+int WINAPI SetBkMode(HDC hdc, int mode);
+BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
+BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
+#define CLR_INVALID 0xFFFFFFFF
+
 // Escape: QUERYESCSUPPORT is answered by the driver loaded in this process;
 // SETCOPYCOUNT and PASSTHROUGH are recorded into the open page (or document)
 // and reach the driver's DrvEscape in order when the job is played.
@@ -409,6 +423,9 @@ int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjO
 #define CreateDC CreateDCW
 #define CreateIC CreateICW
 #define StartDoc StartDocW
+#define CreateFontIndirect CreateFontIndirectW
+#define TextOut TextOutW
+#define GetTextExtentPoint32 GetTextExtentPoint32W
 
 #ifdef __cplusplus
 }

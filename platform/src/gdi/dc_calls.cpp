@@ -3,11 +3,13 @@
 // queue's driver loaded in this process.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "../spooler/client.h"
 #include "driver_host.h"
 #include "k72/gdi.h"
 #include "k72/gdi_render.h"
+#include "k72/gdi_text.h"
 #include "printer_dc.h"
 #include "record_format.h"
 #include "win/winbase.h"
@@ -131,6 +133,17 @@ bool record_escape(PrinterDC& dc, int escape, int cj, const void* in) {
     return true;
   }
   return emit_record(dc, rec::kEscape, b.bytes());
+}
+
+// The selected font with its height resolved (0: 12 points).
+LOGFONTW resolved_font(const PrinterDC& dc) {
+  LOGFONTW lf{};
+  if (dc.font) font_of(dc.font, &lf);
+  if (lf.lfHeight == 0) {
+    LONG dpi = dc.gdiinfo.ulLogPixelsY ? static_cast<LONG>(dc.gdiinfo.ulLogPixelsY) : 96;
+    lf.lfHeight = -(12 * dpi + 36) / 72;
+  }
+  return lf;
 }
 
 int close_page(PrinterDC& dc) {
@@ -349,6 +362,53 @@ int WINAPI FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
   }
   if (lprc->right <= lprc->left || lprc->bottom <= lprc->top) return 1;
   return record_fill(*dc, lprc->left, lprc->top, lprc->right, lprc->bottom, color) ? 1 : 0;
+}
+
+COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) {
+  PrinterDC* dc = find_dc(hdc);
+  if (!dc) return CLR_INVALID;
+  return std::exchange(dc->text_color, color & 0x00FFFFFF);
+}
+
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) {
+  PrinterDC* dc = find_dc(hdc);
+  if (!dc) return CLR_INVALID;
+  return std::exchange(dc->bk_color, color & 0x00FFFFFF);
+}
+
+int WINAPI SetBkMode(HDC hdc, int mode) {
+  PrinterDC* dc = find_dc(hdc);
+  if (!dc) return 0;
+  if (mode != TRANSPARENT && mode != OPAQUE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return std::exchange(dc->bk_mode, mode);
+}
+
+BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
+  PrinterDC* dc = drawing_dc(hdc);
+  if (!dc) return FALSE;
+  if (c < 0 || (c > 0 && !lpString) || static_cast<uint32_t>(c) > rec::kMaxTextChars) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  LOGFONTW lf = resolved_font(*dc);
+  rec::Builder b;
+  b.i32(x).i32(y).u32(dc->text_color).i32(dc->bk_mode).u32(dc->bk_color).raw(&lf, sizeof lf);
+  for (int i = 0; i < c; ++i) b.raw(&lpString[i], 2);
+  return emit_record(*dc, rec::kText, b.bytes()) ? TRUE : FALSE;
+}
+
+BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
+  PrinterDC* dc = find_dc(hdc);
+  if (!dc) return FALSE;
+  if (c < 0 || (c > 0 && !lpString) || !psizl) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *psizl = text_extent(resolved_font(*dc), std::u16string(lpString, lpString + c));
+  return TRUE;
 }
 
 int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData) {

@@ -9,6 +9,7 @@
 #include "driver_host.h"
 #include "k72/gdi.h"
 #include "k72/gdi_render.h"
+#include "k72/gdi_text.h"
 #include "record_format.h"
 #include "win/winerror.h"
 #include "win/winspool.h"
@@ -102,6 +103,11 @@ uint32_t scan(const SpoolFile& file, Recording& out) {
       case rec::kEscape:
         if (len < 4) return ERROR_INVALID_DATA;
         break;
+      case rec::kText:
+        if (!in_page || len < rec::kTextFixed || (len - rec::kTextFixed) % 2 ||
+            (len - rec::kTextFixed) / 2 > rec::kMaxTextChars)
+          return ERROR_INVALID_DATA;
+        break;
       case rec::kEndDoc:
         if (len != 0 || in_page) return ERROR_INVALID_DATA;
         ended = true;
@@ -149,12 +155,36 @@ uint32_t draw(SURFOBJ* so, uint32_t type, const std::vector<uint8_t>& p) {
   return stretch_dib(so, op);
 }
 
+// Text: the driver chooses how glyphs reach the engine (DrvGetGlyphMode);
+// without the entry point bitmap fonts give glyph bits, others outlines.
+uint32_t draw_text_record(SURFOBJ* so, const std::vector<uint8_t>& p, PFN_DrvGetGlyphMode glyph_mode) {
+  TextRun run;
+  run.x = rec::read_i32(&p[0]);
+  run.y = rec::read_i32(&p[4]);
+  run.color = rec::read_u32(&p[8]);
+  run.bk_mode = rec::read_i32(&p[12]);
+  run.bk_color = rec::read_u32(&p[16]);
+  std::memcpy(&run.font, &p[20], sizeof run.font);
+  for (size_t i = rec::kTextFixed; i + 1 < p.size(); i += 2)
+    run.text.push_back(static_cast<char16_t>(p[i] | (p[i + 1] << 8)));
+  FLONG tech = font_technology(run.font);
+  IFIMETRICS ifi{sizeof(IFIMETRICS), tech};
+  FONTOBJ fo{};
+  fo.iUniq = 1;
+  fo.flFontType = tech == FM_INFO_TECH_BITMAP ? RASTER_FONTTYPE : TRUETYPE_FONTTYPE;
+  fo.sizLogResPpi = {400, 400};
+  fo.pvProducer = &ifi;
+  ULONG mode = glyph_mode ? glyph_mode(so->dhpdev, &fo) : tech == FM_INFO_TECH_BITMAP ? FO_GLYPHBITS : FO_PATHOBJ;
+  return draw_text(so, run, mode == FO_PATHOBJ ? FO_PATHOBJ : FO_GLYPHBITS);
+}
+
 // The document on an enabled device and surface: every record in order.
 uint32_t play_records(const PlayJob& job, const SpoolFile& file, uint64_t offset, const DriverLibrary& driver,
                       SURFOBJ* so) {
   auto start_page = driver.get<PFN_DrvStartPage>(INDEX_DrvStartPage);
   auto send_page = driver.get<PFN_DrvSendPage>(INDEX_DrvSendPage);
   auto escape = driver.get<PFN_DrvEscape>(INDEX_DrvEscape);
+  auto glyph_mode = driver.get<PFN_DrvGetGlyphMode>(INDEX_DrvGetGlyphMode);
   std::vector<uint8_t> payload;
   while (offset < file.size()) {
     if (job.cancelled && job.cancelled()) return ERROR_CANCELLED;
@@ -176,6 +206,9 @@ uint32_t play_records(const PlayJob& job, const SpoolFile& file, uint64_t offset
       case rec::kStretchDib:
       case rec::kFillRect:
         if (uint32_t err = draw(so, type, payload)) return err;
+        break;
+      case rec::kText:
+        if (uint32_t err = draw_text_record(so, payload, glyph_mode)) return err;
         break;
       case rec::kEscape:
         // The driver's answer was given to the application when it was

@@ -16,6 +16,7 @@ struct Tables {
   uintptr_t next = 0x7000;
   std::map<uintptr_t, std::unique_ptr<PrinterDC>> dcs;
   std::map<uintptr_t, COLORREF> brushes;
+  std::map<uintptr_t, LOGFONTW> fonts;
 };
 
 Tables& tables() {
@@ -78,6 +79,15 @@ bool brush_color(HGDIOBJ brush, COLORREF* color) {
   return true;
 }
 
+bool font_of(HGDIOBJ font, LOGFONTW* out) {
+  auto& t = tables();
+  std::lock_guard guard(t.lock);
+  auto it = t.fonts.find(reinterpret_cast<uintptr_t>(font));
+  if (it == t.fonts.end()) return false;
+  *out = it->second;
+  return true;
+}
+
 }  // namespace k72::gdi
 
 using namespace k72::gdi;
@@ -92,24 +102,48 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
   return reinterpret_cast<HBRUSH>(id);
 }
 
+HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
+  if (!lplf) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto& t = tables();
+  std::lock_guard guard(t.lock);
+  uintptr_t id = t.next++;
+  t.fonts[id] = *lplf;
+  return reinterpret_cast<HFONT>(id);
+}
+
 HGDIOBJ WINAPI GetStockObject(int i) {
-  if (i >= 0 && i <= NULL_BRUSH) return reinterpret_cast<HGDIOBJ>(kStockBase + static_cast<uintptr_t>(i));
+  if ((i >= 0 && i <= NULL_BRUSH) || i == DEFAULT_GUI_FONT) return reinterpret_cast<HGDIOBJ>(kStockBase + static_cast<uintptr_t>(i));
   return nullptr;
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ ho) {
   auto v = reinterpret_cast<uintptr_t>(ho);
-  if (v >= kStockBase && v <= kStockBase + NULL_BRUSH) return TRUE;
+  if (v >= kStockBase && v <= kStockBase + DEFAULT_GUI_FONT) return TRUE;
   auto& t = tables();
   std::lock_guard guard(t.lock);
-  return t.brushes.erase(v) ? TRUE : FALSE;
+  return t.brushes.erase(v) || t.fonts.erase(v) ? TRUE : FALSE;
 }
 
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
   PrinterDC* dc = find_dc(hdc);
+  if (!dc) return nullptr;
+  LOGFONTW lf;
+  if (font_of(h, &lf)) {
+    HGDIOBJ old_font = dc->font;
+    dc->font = h;
+    return old_font ? old_font : reinterpret_cast<HGDIOBJ>(kStockBase + DEFAULT_GUI_FONT);
+  }
+  if (reinterpret_cast<uintptr_t>(h) == kStockBase + DEFAULT_GUI_FONT) {
+    HGDIOBJ old_font = dc->font;
+    dc->font = nullptr;
+    return old_font ? old_font : h;
+  }
   COLORREF c;
   bool null_brush = reinterpret_cast<uintptr_t>(h) == kStockBase + NULL_BRUSH;
-  if (!dc || (!null_brush && !brush_color(h, &c))) return nullptr;
+  if (!null_brush && !brush_color(h, &c)) return nullptr;
   HGDIOBJ old = dc->brush ? dc->brush : GetStockObject(WHITE_BRUSH);
   dc->brush = h;
   return old;

@@ -23,7 +23,10 @@ struct PrinterDC {
   uint32_t job_id = 0;
   std::vector<std::vector<uint8_t>> pending;  // escape records made before StartDoc
   int stretch_mode = BLACKONWHITE;
-  HGDIOBJ brush = nullptr;
+  HGDIOBJ brush = nullptr;  // null: the white stock brush
+  HGDIOBJ font = nullptr;   // null: the default font
+  COLORREF text_color = RGB(0, 0, 0), bk_color = RGB(255, 255, 255);
+  int bk_mode = OPAQUE;
   ~PrinterDC();
 };
 
@@ -34,5 +37,7 @@ bool delete_dc(HDC hdc);
 // Brushes: the colour of a solid or stock brush; false for the null brush
 // or an unknown handle.
 bool brush_color(HGDIOBJ brush, COLORREF* color);
+// The LOGFONTW of a font made by CreateFontIndirectW.
+bool font_of(HGDIOBJ font, LOGFONTW* out);
 
 }  // namespace k72::gdi

@@ -14,6 +14,8 @@
 //               (stride x |biHeight| bytes)
 //   FillRect    left top right bottom, u32 COLORREF
 //   Escape      u32 escape number, input bytes
+//   Text        x y, u32 COLORREF, background mode, u32 background COLORREF,
+//               LOGFONTW (92 bytes, height resolved), UTF-16LE characters
 //   StartPage, EndPage, EndDoc: empty
 #pragma once
 
@@ -34,6 +36,8 @@ inline constexpr uint32_t kMaxDevmode = 220 + 0xFFFF;
 inline constexpr uint32_t kMaxPayload = 256u << 20;
 inline constexpr uint32_t kStretchDibFixed = 4 * 9 + 40;
 inline constexpr uint32_t kFillRectSize = 20;
+inline constexpr uint32_t kTextFixed = 20 + 92;
+inline constexpr uint32_t kMaxTextChars = 0xFFFF;
 
 enum Type : uint32_t {
   kStartPage = 1,
@@ -42,6 +46,7 @@ enum Type : uint32_t {
   kFillRect = 4,
   kEscape = 5,
   kEndDoc = 6,
+  kText = 7,
 };
 
 // Builds records into bytes.
