@@ -276,15 +276,25 @@ DWORD ValidateSetDevmodeBounded(const DeviceDescription* pDD, const DEVMODEW* pd
   return invalid;
 }
 
-DWORD ValidateSetDevmode(HANDLE hPrinter, const DeviceDescription* pDD, const DEVMODEW* pdmIn,
-                         PPRINTERDEVMODE pdmOut, PFORMINFO pFormInfo) {
-  if (!pDD || !pdmIn || !pdmOut) return 0;
-  DWORD cbIn = DWORD{pdmIn->dmSize} + pdmIn->dmDriverExtra;
+namespace {
+
+// Validation with the spooler's forms, listed only when the devmode asks for one.
+DWORD validate_with_printer_forms(HANDLE hPrinter, const DeviceDescription* pDD, const DEVMODEW* pdmIn, DWORD cbIn,
+                                  PPRINTERDEVMODE pdmOut, PFORMINFO pFormInfo) {
   FormList forms{};
   bool listed = devmode_wants_form(pdmIn, cbIn) && GetValidForms(hPrinter, pDD, nullptr, &forms);
   DWORD invalid = ValidateSetDevmodeBounded(pDD, pdmIn, cbIn, pdmOut, pFormInfo, listed ? &forms : nullptr);
   FreeFormList(&forms);
   return invalid;
+}
+
+}  // namespace
+
+DWORD ValidateSetDevmode(HANDLE hPrinter, const DeviceDescription* pDD, const DEVMODEW* pdmIn,
+                         PPRINTERDEVMODE pdmOut, PFORMINFO pFormInfo) {
+  if (!pDD || !pdmIn || !pdmOut) return 0;
+  return validate_with_printer_forms(hPrinter, pDD, pdmIn, DWORD{pdmIn->dmSize} + pdmIn->dmDriverExtra, pdmOut,
+                                     pFormInfo);
 }
 
 DWORD SetDevmodeFromPrinter(HANDLE hPrinter, PDEVICEDESCRIPTION pDD, LPCWSTR pwPrinterName, PPRINTERDEVMODE pdm,
@@ -299,13 +309,8 @@ DWORD SetDevmodeFromPrinter(HANDLE hPrinter, PDEVICEDESCRIPTION pDD, LPCWSTR pwP
         // The printer's devmode lies inside the buffer: read no further than its end.
         const BYTE* end = reinterpret_cast<const BYTE*>(info) + needed;
         const BYTE* at = reinterpret_cast<const BYTE*>(info->pDevMode);
-        if (at > reinterpret_cast<const BYTE*>(info) && at < end) {
-          FormList forms{};
-          DWORD cb = static_cast<DWORD>(end - at);
-          bool listed = devmode_wants_form(info->pDevMode, cb) && GetValidForms(hPrinter, pDD, nullptr, &forms);
-          ValidateSetDevmodeBounded(pDD, info->pDevMode, cb, pdm, pFormInfo, listed ? &forms : nullptr);
-          FreeFormList(&forms);
-        }
+        if (at > reinterpret_cast<const BYTE*>(info) && at < end)
+          validate_with_printer_forms(hPrinter, pDD, info->pDevMode, static_cast<DWORD>(end - at), pdm, pFormInfo);
       }
       LocalFree(info);
     }
