@@ -17,3 +17,4 @@
 #include "winsplp.h"
 #include "wingdi.h"
 #include "winddi.h"
+#include "wtsapi32.h"

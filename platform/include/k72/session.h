@@ -1,0 +1,76 @@
+// Session agents: a program in a user's desktop session that shows the
+// message boxes sent to the session (WTSSendMessageW). The agent of session
+// N listens on <run dir>/session-N.sock; each connection carries one
+// message and its answer:
+//   request  "K72M", u32 version 1, style, timeout (s), wait (0/1),
+//            title bytes, text bytes, then title and text (UTF-16LE)
+//   answer   "K72A", u32 button (IDOK.., IDTIMEOUT, IDASYNC)
+// All numbers little-endian; title and text at most kMaxTextBytes each.
+// A connection that sends nothing is a liveness probe.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "win/windef.h"
+
+namespace k72::session {
+
+constexpr DWORD kProtocolVersion = 1;
+constexpr DWORD kMaxTextBytes = 64 * 1024;
+
+// The socket of a session's agent.
+std::filesystem::path agent_socket(DWORD session);
+
+// One message as the agent receives it.
+struct Message {
+  DWORD session = 0;
+  std::u16string title, text;
+  DWORD style = 0;
+  DWORD timeout_s = 0;  // 0: wait for the user as long as it takes
+  bool wait = true;     // false: the sender has already been told IDASYNC
+  uid_t sender_uid = 0;
+};
+
+// What the agent does with a message: the button the user pressed, or
+// nothing when the user does not answer (the sender then gets IDTIMEOUT
+// when its timeout runs out, or keeps waiting until the agent stops).
+using Handler = std::function<std::optional<DWORD>(const Message&)>;
+
+// Listens on a session's socket and serves each connection on a thread of
+// its own. Refuses to start while another agent serves the session; a
+// socket file left by an agent that died is replaced.
+class Agent {
+ public:
+  static std::unique_ptr<Agent> listen(DWORD session, std::string* error);
+  ~Agent();
+  Agent(const Agent&) = delete;
+  Agent& operator=(const Agent&) = delete;
+
+  DWORD session() const { return session_; }
+  // Serves until stop() (from another thread or a signal handler's flag
+  // watcher); returns after every connection has ended.
+  void serve(const Handler& handler);
+  void stop();
+
+ private:
+  Agent(DWORD session, int fd);
+  DWORD session_;
+  int fd_;
+  std::atomic<bool> stopping_{false};
+};
+
+// The button a message box answers with when the user just presses Enter:
+// the default button (MB_DEFBUTTONn) of the style's button set.
+DWORD default_button(DWORD style);
+
+// The user id behind a token of WTSQueryUserToken.
+std::optional<uid_t> token_uid(HANDLE token);
+
+}  // namespace k72::session
