@@ -370,3 +370,13 @@ TEST_F(GdiPrint, ApplicationSideRefusals) {
 }
 
 }  // namespace
+
+// Drawing text fills the font libraries' caches; they are emptied at the
+// end so that leak checking sees only leaks of this code.
+namespace {
+class FontCaches : public ::testing::Environment {
+ public:
+  void TearDown() override { k72::gdi::release_font_caches(); }
+};
+const auto* const font_caches = ::testing::AddGlobalTestEnvironment(new FontCaches);
+}  // namespace

@@ -35,4 +35,9 @@ uint32_t draw_text(SURFOBJ* target, const TextRun& run, ULONG glyph_mode);
 // Advance width and cell height of the text in the font, in pixels.
 SIZE text_extent(const LOGFONTW& font, const std::u16string& text);
 
+// Frees the font libraries' process-wide caches (cairo's font cache and
+// fontconfig's configuration), so that a leak checker run at exit sees
+// only real leaks. Only for the end of a program that drew text.
+void release_font_caches();
+
 }  // namespace k72::gdi

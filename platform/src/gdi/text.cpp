@@ -150,6 +150,11 @@ SIZE text_extent(const LOGFONTW& font, const std::u16string& text) {
   return SIZE{static_cast<LONG>(std::lround(te.x_advance)), static_cast<LONG>(std::lround(fe.ascent + fe.descent))};
 }
 
+void release_font_caches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
 }  // namespace k72::gdi
 
 extern "C" IFIMETRICS* WINAPI FONTOBJ_pifi(FONTOBJ* pfo) {
