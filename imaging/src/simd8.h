@@ -30,6 +30,8 @@ inline K72_AVX2 __m256d lo_mask(__m256i m) { return _mm256_castsi256_pd(_mm256_c
 inline K72_AVX2 __m256d hi_mask(__m256i m) {
   return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(m, 1)));
 }
+// Half toward zero of each lane.
+inline K72_AVX2 __m256i halve(__m256i s) { return _mm256_srai_epi32(_mm256_add_epi32(s, _mm256_srli_epi32(s, 31)), 1); }
 inline K72_AVX2 __m256i abs_diff2(__m256i a, __m256i b) {  // 2 |a - b|
   return _mm256_slli_epi32(_mm256_abs_epi32(_mm256_sub_epi32(a, b)), 1);
 }

@@ -95,16 +95,15 @@ void method2_pixels(const Method2Row& w, int x, int end) {
 
 #if K72_HAVE_AVX2
 // Columns [begin, end) within 1 .. X-2, eight at a time (both neighbours
-// exist). Integer tests
-// use 2|a - b| against d, which equals |a - b| against d / 2; halves of sums
-// are taken in double, where they are exact, and truncated.
+// exist). Integer tests use 2|a - b| against d, which equals |a - b| against
+// d / 2.
 K72_AVX2 int method2_inner_avx2(const Method2Row& w, int begin, int end) {
   const __m256i d_minus_1 = _mm256_set1_epi32(w.d - 1), d = _mm256_set1_epi32(w.d);
   const __m256i zero_i = _mm256_setzero_si256(), one_i = _mm256_set1_epi32(1);
   const __m256i k255 = _mm256_set1_epi32(255), k2047 = _mm256_set1_epi32(2047);
   const __m256i hash = _mm256_set1_epi32(static_cast<int32_t>(kPowHash));
   const __m256i slot_mask = _mm256_set1_epi32(State::kPowCacheSize - 1), low16 = _mm256_set1_epi32(0xffff);
-  const __m256d G = _mm256_set1_pd(w.G), H = _mm256_set1_pd(w.H), half = _mm256_set1_pd(0.5);
+  const __m256d G = _mm256_set1_pd(w.G), H = _mm256_set1_pd(w.H);
   const __m256d one_minus_e = _mm256_set1_pd(1.0 - w.E), e_plus_kc = _mm256_set1_pd(w.E + w.Kc);
   const __m256d one = _mm256_set1_pd(1.0), eighth = _mm256_set1_pd(0.125);
   const __m256d out_scale = _mm256_set1_pd(w.out_scale), c255 = _mm256_set1_pd(kOneOver255);
@@ -138,18 +137,15 @@ K72_AVX2 int method2_inner_avx2(const Method2Row& w, int begin, int end) {
     o = _mm256_blendv_epi8(o, o_new, moved);
     t = _mm256_blendv_epi8(t, tn, moved);
 
-    // Averages with the neighbours of the previous row.
-    const __m256d o_lo = lo_pd(o), o_hi = hi_pd(o);
+    // Averages with the neighbours of the previous row. A stored history is
+    // at most max(1, T3[t]) of its temperature, so a rescaled one stays
+    // within |T3| x 16 < 2^20: the sums fit 32 bits and halve toward zero
+    // exactly.
     const __m256i near_l = _mm256_cmpgt_epi32(d, abs_diff2(v, load_i32x8(K1p + x - 1)));
     const __m256i near_r = _mm256_cmpgt_epi32(d, abs_diff2(v, load_i32x8(K1p + x + 1)));
-    const __m256i left = load_i32x8(K0p + x - 1), right = load_i32x8(K0p + x + 1);
-    const __m256i avg_l = trunc8(_mm256_mul_pd(_mm256_add_pd(lo_pd(left), o_lo), half),
-                                 _mm256_mul_pd(_mm256_add_pd(hi_pd(left), o_hi), half));
-    const __m256i avg_r = trunc8(_mm256_mul_pd(_mm256_add_pd(lo_pd(right), o_lo), half),
-                                 _mm256_mul_pd(_mm256_add_pd(hi_pd(right), o_hi), half));
-    const __m256i ol = _mm256_blendv_epi8(o, avg_l, near_l), orr = _mm256_blendv_epi8(o, avg_r, near_r);
-    __m256i n = trunc8(_mm256_mul_pd(_mm256_add_pd(lo_pd(ol), lo_pd(orr)), half),
-                       _mm256_mul_pd(_mm256_add_pd(hi_pd(ol), hi_pd(orr)), half));
+    const __m256i ol = _mm256_blendv_epi8(o, halve(_mm256_add_epi32(load_i32x8(K0p + x - 1), o)), near_l);
+    const __m256i orr = _mm256_blendv_epi8(o, halve(_mm256_add_epi32(load_i32x8(K0p + x + 1), o)), near_r);
+    __m256i n = halve(_mm256_add_epi32(ol, orr));
     n = _mm256_srai_epi32(_mm256_slli_epi32(n, 16), 16);
     const __m256i t3_now = _mm256_blendv_epi8(t3_old, t3_new, moved);
     n = _mm256_max_epi32(_mm256_min_epi32(_mm256_max_epi32(n, zero_i), _mm256_sub_epi32(t3_now, one_i)), zero_i);
@@ -164,19 +160,25 @@ K72_AVX2 int method2_inner_avx2(const Method2Row& w, int begin, int end) {
         _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(t16, hash), 16), n), slot_mask);
     const __m256i zero_scale = _mm256_cmpeq_epi32(t3_now, zero_i);
     const __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi32(gather8(pow_keys, slot), key), zero_scale);
-    __m256d p_lo, p_hi;
-    if (_mm256_movemask_ps(_mm256_castsi256_ps(hit)) == 0xFF) {
-      const __m256i take = _mm256_andnot_si256(zero_scale, _mm256_set1_epi32(-1));
-      p_lo = _mm256_mask_i32gather_pd(one, pow_values, _mm256_castsi256_si128(slot), lo_mask(take), 8);
-      p_hi = _mm256_mask_i32gather_pd(one, pow_values, _mm256_extracti128_si256(slot, 1), hi_mask(take), 8);
-    } else {
+    // Remembered lanes come from the table; the few that miss are computed
+    // one by one and put in place.
+    const __m256i take = _mm256_andnot_si256(zero_scale, _mm256_set1_epi32(-1));
+    __m256d p_lo = _mm256_mask_i32gather_pd(one, pow_values, _mm256_castsi256_si128(slot), lo_mask(take), 8);
+    __m256d p_hi = _mm256_mask_i32gather_pd(one, pow_values, _mm256_extracti128_si256(slot, 1), hi_mask(take), 8);
+    unsigned miss = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(hit))) & 0xFFu;
+    if (miss) {
       alignas(32) int32_t nn[8], tt[8];
+      alignas(32) double pv[8];
       _mm256_store_si256(reinterpret_cast<__m256i*>(nn), n);
       _mm256_store_si256(reinterpret_cast<__m256i*>(tt), t3_now);
-      p_lo = _mm256_setr_pd(remaining_pow(w, tt[0], nn[0]), remaining_pow(w, tt[1], nn[1]),
-                            remaining_pow(w, tt[2], nn[2]), remaining_pow(w, tt[3], nn[3]));
-      p_hi = _mm256_setr_pd(remaining_pow(w, tt[4], nn[4]), remaining_pow(w, tt[5], nn[5]),
-                            remaining_pow(w, tt[6], nn[6]), remaining_pow(w, tt[7], nn[7]));
+      _mm256_store_pd(pv, p_lo);
+      _mm256_store_pd(pv + 4, p_hi);
+      for (; miss; miss &= miss - 1) {
+        const int lane = __builtin_ctz(miss);
+        pv[lane] = remaining_pow(w, tt[lane], nn[lane]);
+      }
+      p_lo = _mm256_load_pd(pv);
+      p_hi = _mm256_load_pd(pv + 4);
     }
     const __m256d f_lo = _mm256_add_pd(one_minus_e, _mm256_mul_pd(e_plus_kc, _mm256_sub_pd(one, p_lo)));
     const __m256d f_hi = _mm256_add_pd(one_minus_e, _mm256_mul_pd(e_plus_kc, _mm256_sub_pd(one, p_hi)));

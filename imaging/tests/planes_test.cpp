@@ -358,6 +358,32 @@ TEST_F(Planes, AllStagesMatchTheReference) {
   }
 }
 
+// Scales far apart, strong rescaling and rows that change temperature drive
+// method 2's history beyond 16 bits, where its average wraps.
+TEST_F(Planes, ExtremeHistoriesMatchTheReference) {
+  std::mt19937 rng(1996);
+  const int X = 27, Y = 40;
+  for (int round = 0; round < 12; ++round) {
+    FileSpec f = random_file(rng, 0x20000);
+    f.g = static_cast<uint16_t>(60000 + rng() % 5000);
+    f.h = static_cast<uint16_t>(60000 + rng() % 5000);
+    for (auto& p : f.plane) {
+      p.d = static_cast<uint16_t>(rng() % 3);
+      for (auto& t : p.t3) t = static_cast<int16_t>(rng() % 2 ? 1 + rng() % 3 : 32000 + rng() % 767);
+    }
+    load(f, X, Y);
+    for (int p = 0; p < 4; ++p) {
+      Plane in(X * Y);
+      for (int y = 0; y < Y; ++y)
+        for (int x = 0; x < X; ++x) in[y * X + x] = static_cast<uint8_t>((y / (1 + round % 3)) % 2 ? 255 - rng() % 8 : rng() % 8);
+      Plane want = ref_screen(f, p, f.tables, in, X, Y), A, B;
+      ref_smooth(want, X, Y, f.plane[p].kernel, A, B);
+      ref_method2(f, f.plane[p], 0.07, A, B, want, X, Y);
+      ASSERT_EQ(run(p, in), want) << "round " << round << " plane " << p;
+    }
+  }
+}
+
 // Stages split over threads (bands of rows and columns, method 2 bands
 // waiting for their neighbours) give the reference's bits.
 TEST_F(Planes, ThreadsGiveTheSameResult) {
