@@ -34,40 +34,12 @@ struct Semaphore {
   std::recursive_mutex mutex;
 };
 
-template <class T>
-struct Table {
-  std::mutex lock;
-  uintptr_t next = 0x1000;
-  std::map<uintptr_t, std::unique_ptr<T>> items;
-
-  uintptr_t add(std::unique_ptr<T> item) {
-    std::lock_guard guard(lock);
-    uintptr_t id = next++;
-    items[id] = std::move(item);
-    return id;
-  }
-  T* find(uintptr_t id) {
-    std::lock_guard guard(lock);
-    auto it = items.find(id);
-    return it == items.end() ? nullptr : it->second.get();
-  }
-  bool erase(uintptr_t id) {
-    std::unique_ptr<T> gone;
-    std::lock_guard guard(lock);
-    auto it = items.find(id);
-    if (it == items.end()) return false;
-    gone = std::move(it->second);
-    items.erase(it);
-    return true;
-  }
-};
-
-Table<Palette>& palettes() {
-  static Table<Palette> t;
+HandleTable<Palette>& palettes() {
+  static HandleTable<Palette> t(0x1000);
   return t;
 }
-Table<Semaphore>& semaphores() {
-  static Table<Semaphore> t;
+HandleTable<Semaphore>& semaphores() {
+  static HandleTable<Semaphore> t(0x3000);
   return t;
 }
 

@@ -1,9 +1,8 @@
-// Device-context, brush and stock-object handles of the application side.
+// Device-context, brush, font and stock-object handles of the application
+// side.
 #include "printer_dc.h"
 
-#include <map>
-#include <mutex>
-
+#include "engine_objects.h"
 #include "win/winbase.h"
 #include "win/winerror.h"
 #include "win/winspool.h"
@@ -11,23 +10,34 @@
 namespace k72::gdi {
 namespace {
 
-struct Tables {
-  std::mutex lock;
-  uintptr_t next = 0x7000;
-  std::map<uintptr_t, std::unique_ptr<PrinterDC>> dcs;
-  std::map<uintptr_t, COLORREF> brushes;
-  std::map<uintptr_t, LOGFONTW> fonts;
-};
-
-Tables& tables() {
-  static Tables t;
+HandleTable<PrinterDC>& dcs() {
+  static HandleTable<PrinterDC> t(0x7000);
   return t;
 }
 
-// Stock brushes are fixed small values; they are never deleted.
+// A brush (its colour) or a font (its LOGFONTW).
+struct GdiObject {
+  bool is_font = false;
+  COLORREF color = 0;
+  LOGFONTW font{};
+};
+
+HandleTable<GdiObject>& objects() {
+  static HandleTable<GdiObject> t(0x9000);
+  return t;
+}
+
+// Stock objects are fixed small values; they are never deleted.
 constexpr uintptr_t kStockBase = 0x100;
 constexpr COLORREF kStockColors[] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64),
                                      RGB(0, 0, 0)};
+
+bool is_stock(HGDIOBJ h) {
+  auto v = reinterpret_cast<uintptr_t>(h);
+  return v >= kStockBase && v <= kStockBase + DEFAULT_GUI_FONT;
+}
+
+HGDIOBJ stock(int i) { return reinterpret_cast<HGDIOBJ>(kStockBase + static_cast<uintptr_t>(i)); }
 
 }  // namespace
 
@@ -35,35 +45,15 @@ PrinterDC::~PrinterDC() {
   if (hprinter) ClosePrinter(hprinter);
 }
 
-HDC add_dc(std::unique_ptr<PrinterDC> dc) {
-  auto& t = tables();
-  std::lock_guard guard(t.lock);
-  uintptr_t id = t.next++;
-  t.dcs[id] = std::move(dc);
-  return reinterpret_cast<HDC>(id);
-}
+HDC add_dc(std::unique_ptr<PrinterDC> dc) { return reinterpret_cast<HDC>(dcs().add(std::move(dc))); }
 
 PrinterDC* find_dc(HDC hdc) {
-  auto& t = tables();
-  std::lock_guard guard(t.lock);
-  auto it = t.dcs.find(reinterpret_cast<uintptr_t>(hdc));
-  if (it == t.dcs.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  return it->second.get();
+  PrinterDC* dc = dcs().find(reinterpret_cast<uintptr_t>(hdc));
+  if (!dc) SetLastError(ERROR_INVALID_HANDLE);
+  return dc;
 }
 
-bool delete_dc(HDC hdc) {
-  std::unique_ptr<PrinterDC> gone;
-  auto& t = tables();
-  std::lock_guard guard(t.lock);
-  auto it = t.dcs.find(reinterpret_cast<uintptr_t>(hdc));
-  if (it == t.dcs.end()) return false;
-  gone = std::move(it->second);
-  t.dcs.erase(it);
-  return true;
-}
+bool delete_dc(HDC hdc) { return dcs().erase(reinterpret_cast<uintptr_t>(hdc)); }
 
 bool brush_color(HGDIOBJ brush, COLORREF* color) {
   auto v = reinterpret_cast<uintptr_t>(brush);
@@ -71,20 +61,16 @@ bool brush_color(HGDIOBJ brush, COLORREF* color) {
     *color = kStockColors[v - kStockBase];
     return true;
   }
-  auto& t = tables();
-  std::lock_guard guard(t.lock);
-  auto it = t.brushes.find(v);
-  if (it == t.brushes.end()) return false;
-  *color = it->second;
+  GdiObject* o = objects().find(v);
+  if (!o || o->is_font) return false;
+  *color = o->color;
   return true;
 }
 
 bool font_of(HGDIOBJ font, LOGFONTW* out) {
-  auto& t = tables();
-  std::lock_guard guard(t.lock);
-  auto it = t.fonts.find(reinterpret_cast<uintptr_t>(font));
-  if (it == t.fonts.end()) return false;
-  *out = it->second;
+  GdiObject* o = objects().find(reinterpret_cast<uintptr_t>(font));
+  if (!o || !o->is_font) return false;
+  *out = o->font;
   return true;
 }
 
@@ -95,11 +81,9 @@ using namespace k72::gdi;
 extern "C" {
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
-  auto& t = tables();
-  std::lock_guard guard(t.lock);
-  uintptr_t id = t.next++;
-  t.brushes[id] = color & 0x00FFFFFF;
-  return reinterpret_cast<HBRUSH>(id);
+  auto o = std::make_unique<GdiObject>();
+  o->color = color & 0x00FFFFFF;
+  return reinterpret_cast<HBRUSH>(objects().add(std::move(o)));
 }
 
 HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
@@ -107,44 +91,40 @@ HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  auto& t = tables();
-  std::lock_guard guard(t.lock);
-  uintptr_t id = t.next++;
-  t.fonts[id] = *lplf;
-  return reinterpret_cast<HFONT>(id);
+  auto o = std::make_unique<GdiObject>();
+  o->is_font = true;
+  o->font = *lplf;
+  return reinterpret_cast<HFONT>(objects().add(std::move(o)));
 }
 
 HGDIOBJ WINAPI GetStockObject(int i) {
-  if ((i >= 0 && i <= NULL_BRUSH) || i == DEFAULT_GUI_FONT) return reinterpret_cast<HGDIOBJ>(kStockBase + static_cast<uintptr_t>(i));
+  if ((i >= 0 && i <= NULL_BRUSH) || i == DEFAULT_GUI_FONT) return stock(i);
   return nullptr;
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ ho) {
-  auto v = reinterpret_cast<uintptr_t>(ho);
-  if (v >= kStockBase && v <= kStockBase + DEFAULT_GUI_FONT) return TRUE;
-  auto& t = tables();
-  std::lock_guard guard(t.lock);
-  return t.brushes.erase(v) || t.fonts.erase(v) ? TRUE : FALSE;
+  if (is_stock(ho)) return TRUE;
+  return objects().erase(reinterpret_cast<uintptr_t>(ho)) ? TRUE : FALSE;
 }
 
+// Selecting a font replaces the font, anything else the brush; the old one
+// (a stock object for the defaults) is returned.
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
   PrinterDC* dc = find_dc(hdc);
   if (!dc) return nullptr;
   LOGFONTW lf;
-  if (font_of(h, &lf)) {
-    HGDIOBJ old_font = dc->font;
-    dc->font = h;
-    return old_font ? old_font : reinterpret_cast<HGDIOBJ>(kStockBase + DEFAULT_GUI_FONT);
-  }
-  if (reinterpret_cast<uintptr_t>(h) == kStockBase + DEFAULT_GUI_FONT) {
-    HGDIOBJ old_font = dc->font;
-    dc->font = nullptr;
-    return old_font ? old_font : h;
+  bool default_font = h == stock(DEFAULT_GUI_FONT);
+  if (default_font || font_of(h, &lf)) {
+    HGDIOBJ old = dc->font ? dc->font : stock(DEFAULT_GUI_FONT);
+    dc->font = default_font ? nullptr : h;
+    return old;
   }
   COLORREF c;
-  bool null_brush = reinterpret_cast<uintptr_t>(h) == kStockBase + NULL_BRUSH;
-  if (!null_brush && !brush_color(h, &c)) return nullptr;
-  HGDIOBJ old = dc->brush ? dc->brush : GetStockObject(WHITE_BRUSH);
+  if (h != stock(NULL_BRUSH) && !brush_color(h, &c)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  HGDIOBJ old = dc->brush ? dc->brush : stock(WHITE_BRUSH);
   dc->brush = h;
   return old;
 }
