@@ -64,8 +64,11 @@ void method1_row(const Method1Row& w, int x) {
 K72_AVX2 void method1_row_avx2(const Method1Row& w) {
   const __m256d c256 = _mm256_set1_pd(kOneOver256), c255 = _mm256_set1_pd(kOneOver255);
   const __m256d Kc = _mm256_set1_pd(w.Kc), Kd = _mm256_set1_pd(w.Kd);
-  const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd(), three = _mm256_set1_pd(3.0);
-  const __m256d scale = _mm256_set1_pd(32768.0), sign = _mm256_set1_pd(-0.0);
+  const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+  const __m256 three = _mm256_set1_ps(3.0f);
+  // Dividing by 32768 and multiplying by 2^-15 scale the same rounded
+  // product exactly, so they give the same bits.
+  const __m256d inv_scale = _mm256_set1_pd(1.0 / 32768.0), sign = _mm256_set1_pd(-0.0);
   const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
   const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                              0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -85,7 +88,7 @@ K72_AVX2 void method1_row_avx2(const Method1Row& w) {
     o = _mm256_blendv_pd(o, one, _mm256_cmp_pd(o, one, _CMP_GT_OQ));
     o = _mm256_and_pd(o, _mm256_cmp_pd(h, zero, _CMP_GT_OQ));
     const __m256d t3g = _mm256_mask_i32gather_pd(zero, t3, _mm_srli_epi32(g, 8), all, 8);
-    __m256d sv = _mm256_add_pd(_mm256_loadu_pd(s_at), _mm256_div_pd(_mm256_mul_pd(o, t3g), scale));
+    __m256d sv = _mm256_add_pd(_mm256_loadu_pd(s_at), _mm256_mul_pd(_mm256_mul_pd(o, t3g), inv_scale));
     const __m256d reset =
         _mm256_or_pd(_mm256_cmp_pd(sv, zero, _CMP_LT_OQ), _mm256_cmp_pd(sv, _mm256_mul_pd(Kd, l), _CMP_GT_OQ));
     sv = _mm256_andnot_pd(reset, sv);
@@ -99,7 +102,8 @@ K72_AVX2 void method1_row_avx2(const Method1Row& w) {
     const __m256d sv_lo = half(_mm256_castsi256_si128(g), _mm256_castsi256_si128(r), sum + x);
     const __m256d sv_hi = half(_mm256_extracti128_si256(g, 1), _mm256_extracti128_si256(r, 1), sum + x + 4);
     const __m256i twice = _mm256_slli_epi32(_mm256_add_epi32(_mm256_slli_epi32(r, 7), g), 1);
-    const __m256i gn = trunc8(_mm256_div_pd(lo_pd(twice), three), _mm256_div_pd(hi_pd(twice), three));
+    // twice < 2^18, so the single-precision quotient truncates to twice / 3.
+    const __m256i gn = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(twice), three));
     const __m256i a = _mm256_srai_epi32(_mm256_mullo_epi32(gather8(t2, _mm256_srli_epi32(gn, 8)), v), 12);
     const __m256i mx = _mm256_max_epi32(a, gather8(t1s, r));
     const __m256i out = trunc8(_mm256_mul_pd(_mm256_sub_pd(one, sv_lo), lo_pd(mx)),
