@@ -8,9 +8,26 @@
 
 #include "fakes.h"
 #include "k72b_dr.h"
+#include "k72test/temp_root.h"
 #include "von.h"
 
+// The engine of this program never has memory for a page bitmap.
+DWORD bitmapsAsked = 0;
+DWORD associations = 0;
+HBITMAP WINAPI EngCreateBitmap(SIZEL, LONG, ULONG, FLONG, PVOID) {
+  ++bitmapsAsked;
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return nullptr;
+}
+BOOL WINAPI EngAssociateSurface(HSURF, HDEV, FLONG) {
+  ++associations;
+  return TRUE;
+}
+
 namespace {
+
+// Nothing here should reach a spooler; if a call tries, it meets an empty root.
+k72test::TempRoot private_root;
 
 constexpr DWORD kSentinelError = 0xBEEF;
 
@@ -180,6 +197,18 @@ TEST(DriverDrawing, PathsAndBrushesNeedAValidSurfaceNothingIsSent) {
   EXPECT_TRUE(DrvPaint(&bad, nullptr, nullptr, nullptr, 0));
   EXPECT_TRUE(DrvTextOut(&bad, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0));
   EXPECT_TRUE(fake::channel.writes.empty());
+}
+
+TEST(DriverDrawing, NoPageBitmapNoSurface) {
+  Device d;
+  d.pdev.OutsideDiameter = 1890;  // the printer cannot be asked here: the value stays
+  SetLastError(0);
+  EXPECT_EQ(DrvEnableSurface(reinterpret_cast<DHPDEV>(&d.pdev)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_EQ(bitmapsAsked, 1u);  // no smaller retry
+  EXPECT_EQ(associations, 0u);
+  EXPECT_EQ(d.pdev.hsurf, nullptr);
+  DrvDisableSurface(reinterpret_cast<DHPDEV>(&d.pdev));  // nothing to delete
 }
 
 TEST(DriverEscape, QueryEscapeSupport) {

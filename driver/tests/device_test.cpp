@@ -41,7 +41,8 @@ class DriverDevice : public ::testing::Test {
     ASSERT_EQ(k72::spooler::add_port({"FILE1:", "file", (root_->path() / "out.prn").string()}), 0u);
     ASSERT_EQ(k72::spooler::add_queue({"K72 device", "FILE1:", "", "", 0, 0, 0}), 0u);
     std::u16string name = kQueue;
-    ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, nullptr)) << GetLastError();
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &all)) << GetLastError();
     DllEntryPoint(nullptr, DLL_PROCESS_ATTACH, nullptr);
     DRVENABLEDATA ded{};
     ASSERT_TRUE(DrvEnableDriver(DDI_DRIVER_VERSION_NT5, sizeof ded, &ded));

@@ -8,10 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,14 +44,14 @@ fs::path build_dir() {
   return dir ? fs::path(dir) : fs::path();
 }
 
-struct Run {
+struct ProgramResult {
   int status = -1;
   std::string out;
 };
 
-Run run(const std::string& program, const std::string& args) {
+ProgramResult run(const std::string& program, const std::string& args) {
   std::string command = (build_dir() / "bin" / program).string() + " " + args + " 2>&1";
-  Run r;
+  ProgramResult r;
   FILE* pipe = popen(command.c_str(), "r");
   char buf[512];
   while (pipe && std::fgets(buf, sizeof buf, pipe)) r.out += buf;
@@ -168,17 +171,17 @@ class PrintEndToEnd : public ::testing::Test {
     ASSERT_TRUE(emulator.start(sock, root.path() / "emu-state"));
     std::string error;
     ASSERT_TRUE(spooler.start(&error)) << error;
-    Run port = run("k72ctl", "port add USB001 --socket " + quoted(sock));
+    ProgramResult port = run("k72ctl", "port add USB001 --socket " + quoted(sock));
     ASSERT_EQ(port.status, 0) << port.out;
-    Run queue = run("k72ctl", std::string("printer add '") + kQueue + "' --port USB001 --monitor vorn_dralo_mn");
+    ProgramResult queue = run("k72ctl", std::string("printer add '") + kQueue + "' --port USB001 --monitor vorn_dralo_mn");
     ASSERT_EQ(queue.status, 0) << queue.out;
     fs::create_directories(pages());
   }
 
   fs::path pages() const { return root.path() / "driver-pages"; }
-  Run print(const std::string& args) { return run("k72print", std::string("--printer '") + kQueue + "' " + args); }
+  ProgramResult print(const std::string& args) { return run("k72print", std::string("--printer '") + kQueue + "' " + args); }
   size_t jobs_in_queue() {
-    Run r = run("k72ctl", std::string("jobs '") + kQueue + "'");
+    ProgramResult r = run("k72ctl", std::string("jobs '") + kQueue + "'");
     return static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
   }
   void expect_page(int number, const k72print::Image& image, int side, bool keep_aspect, long copies = 1) {
@@ -207,7 +210,7 @@ TEST_F(PrintEndToEnd, DriverSeesEachPageAsTheEngineDrewIt) {
   auto small_image = k72print::load_image(root.path() / "small.png", &error);
   ASSERT_TRUE(exact_image && small_image);
 
-  Run r = print("--copies 3 " + quoted(root.path() / "exact.png") + " " + quoted(root.path() / "small.png"));
+  ProgramResult r = print("--copies 3 " + quoted(root.path() / "exact.png") + " " + quoted(root.path() / "small.png"));
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("job "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" printed"), std::string::npos) << r.out;
@@ -216,7 +219,7 @@ TEST_F(PrintEndToEnd, DriverSeesEachPageAsTheEngineDrewIt) {
   EXPECT_EQ(jobs_in_queue(), 0u);
 
   // The next device context takes the diameter the printer data give now.
-  Run set = run("k72ctl", std::string("printer data '") + kQueue + "' OutsideDiameter dword 1500");
+  ProgramResult set = run("k72ctl", std::string("printer data '") + kQueue + "' OutsideDiameter dword 1500");
   ASSERT_EQ(set.status, 0) << set.out;
   r = print("--keep-aspect " + quoted(root.path() / "small.png"));
   ASSERT_EQ(r.status, 0) << r.out;
@@ -229,7 +232,7 @@ TEST_F(PrintEndToEnd, BadImagesAndMissingPrintersFailClearly) {
   ASSERT_TRUE(k72print_test::write_png(root.path() / "good.png", 20, 20, px));
   std::ofstream(root.path() / "bad.jpg", std::ios::binary) << "\xFF\xD8\xFF\xE0 broken";
 
-  Run r = print(quoted(root.path() / "good.png") + " " + quoted(root.path() / "bad.jpg"));
+  ProgramResult r = print(quoted(root.path() / "good.png") + " " + quoted(root.path() / "bad.jpg"));
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.out.find("bad.jpg"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("job "), std::string::npos) << r.out;  // refused before any job
