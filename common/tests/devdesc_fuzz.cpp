@@ -10,7 +10,10 @@
 // Built with libFuzzer when K72_FUZZ is on and the compiler is clang;
 // otherwise a program that replays built-in seeds, the data files given and
 // a bounded number of mutations of them:
-//   common_devdesc_fuzz [--runs N] [DATAFILE...]
+//   common_devdesc_fuzz [--runs N] [--seeds DIR] [DATAFILE...]
+// --seeds writes the composed seeds into DIR, a start for libFuzzer:
+//   common_devdesc_fuzz --runs 0 --seeds /tmp/dd-corpus build/lib/k72b.dat
+//   build-fuzz/bin/common_devdesc_fuzz -max_total_time=60 /tmp/dd-corpus
 #include <unistd.h>
 
 #include <cstdint>
@@ -261,10 +264,15 @@ std::string mutate(std::string s, std::mt19937& random) {
 
 int main(int argc, char** argv) {
   long runs = 20000;
+  std::filesystem::path seedDir;
   std::vector<std::string> files = {ddtest::disc_printer().bytes(), ddtest::pen_plotter().bytes()};
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::strtol(argv[++i], nullptr, 10);
+      continue;
+    }
+    if (std::strcmp(argv[i], "--seeds") == 0 && i + 1 < argc) {
+      seedDir = argv[++i];
       continue;
     }
     std::ifstream in(argv[i], std::ios::binary);
@@ -296,6 +304,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> seeds;
   for (const std::string& f : files)
     for (const std::string& d : devmodes) seeds.push_back(compose(d, f));
+  if (!seedDir.empty()) {
+    std::filesystem::create_directories(seedDir);
+    for (size_t i = 0; i < seeds.size(); ++i) ddtest::write_file(seedDir / ("seed" + std::to_string(i)), seeds[i]);
+  }
   for (const std::string& seed : seeds)
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
   std::mt19937 random(0x72B);
