@@ -224,10 +224,16 @@ TEST_F(PrintEndToEnd, DriverSeesEachPageAsTheEngineDrewIt) {
   r = print("--keep-aspect " + quoted(root.path() / "small.png"));
   ASSERT_EQ(r.status, 0) << r.out;
   expect_page(3, *small_image, 1500, true);
-  EXPECT_FALSE(fs::exists(pages() / "page-4.ppm"));
+
+  // Printed into a file: the same page reaches the driver, the file is made.
+  r = print("--output " + quoted(root.path() / "disc.prn") + " " + quoted(root.path() / "small.png"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  expect_page(4, *small_image, 1500, false);
+  EXPECT_TRUE(fs::exists(root.path() / "disc.prn"));
+  EXPECT_FALSE(fs::exists(pages() / "page-5.ppm"));
 }
 
-TEST_F(PrintEndToEnd, BadImagesAndMissingPrintersFailClearly) {
+TEST_F(PrintEndToEnd, BadImagesMissingPrintersAndFailedJobsAreReported) {
   auto px = k72print_test::pattern_bgr(20, 20);
   ASSERT_TRUE(k72print_test::write_png(root.path() / "good.png", 20, 20, px));
   std::ofstream(root.path() / "bad.jpg", std::ios::binary) << "\xFF\xD8\xFF\xE0 broken";
@@ -241,6 +247,23 @@ TEST_F(PrintEndToEnd, BadImagesAndMissingPrintersFailClearly) {
   r = run("k72print", "--printer 'No such queue' " + quoted(root.path() / "good.png"));
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.out.find("No such queue"), std::string::npos) << r.out;
+
+  // A queue whose printer is not connected: the job fails at its port.
+  ASSERT_EQ(run("k72ctl", "port add USB002 --socket " + quoted(root.path() / "nobody.sock")).status, 0);
+  ASSERT_EQ(run("k72ctl", "printer add 'Dead K-72' --port USB002 --monitor vorn_dralo_mn").status, 0);
+  r = run("k72print", "--printer 'Dead K-72' " + quoted(root.path() / "good.png"));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("job "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("failed"), std::string::npos) << r.out;
+  unsigned id = 0;
+  ASSERT_EQ(std::sscanf(r.out.c_str(), "job %u", &id), 1) << r.out;
+  EXPECT_EQ(run("k72ctl", "cancel " + std::to_string(id)).status, 0);
+
+  // A disc wider than the printer's planes: the device context is refused.
+  ASSERT_EQ(run("k72ctl", std::string("printer data '") + kQueue + "' OutsideDiameter dword 2100").status, 0);
+  r = print(quoted(root.path() / "good.png"));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.out.find("job "), std::string::npos) << r.out;
 
   r = print("");
   EXPECT_NE(r.status, 0);
