@@ -80,6 +80,26 @@ LONG ConvertDevmodeBounded(const DEVMODEW* pdmSrc, DWORD cbSrc, DEVMODEW* pdmDst
 // The specification version that goes with a devmode size (else dmSpecVersion).
 WORD DevmodeSpecVersion(WORD dmSize, WORD dmSpecVersion);
 
+// Conversion requests of the printer interface's devmode conversion.
+#ifndef CDM_CONVERT
+#define CDM_CONVERT 0x01         // into the destination's own layout
+#define CDM_CONVERT351 0x02      // into the old 188-byte layout
+#define CDM_DRIVER_DEFAULT 0x04  // the driver's default devmode
+#endif
+#ifndef CDM_RESULT_FALSE
+#define CDM_RESULT_FALSE 0
+#define CDM_RESULT_TRUE 1
+#define CDM_RESULT_NOT_HANDLED 2
+#endif
+
+// One conversion request. *pcbOut holds the destination's size and gets the
+// size written (or needed, with ERROR_INSUFFICIENT_BUFFER). CDM_CONVERT
+// needs dmSize + dmDriverExtra of the destination, CDM_CONVERT351 188 bytes;
+// CDM_DRIVER_DEFAULT checks for 256 bytes and answers NOT_HANDLED: the
+// caller builds the default (SetDefaultDevmode). Other modes: NOT_HANDLED.
+// FALSE with the last error set on bad arguments.
+DWORD ConvertDevmodeRequest(const DEVMODEW* pdmIn, DEVMODEW* pdmOut, LONG* pcbOut, DWORD mode);
+
 // Replaces out-of-range members by their defaults (the whole structure when
 // its size is not 24); FALSE if anything was replaced.
 BOOL ValidateColorAdjustment(COLORADJUSTMENT* pca);

@@ -216,6 +216,53 @@ LONG ConvertDevmode(const DEVMODEW* pdmSrc, DEVMODEW* pdmDst) {
   return ConvertDevmodeBounded(pdmSrc, DWORD{pdmSrc->dmSize} + pdmSrc->dmDriverExtra, pdmDst);
 }
 
+DWORD ConvertDevmodeRequest(const DEVMODEW* pdmIn, DEVMODEW* pdmOut, LONG* pcbOut, DWORD mode) {
+  if (mode != CDM_CONVERT && mode != CDM_CONVERT351 && mode != CDM_DRIVER_DEFAULT) return CDM_RESULT_NOT_HANDLED;
+  if (!pcbOut || *pcbOut < 0 || (*pcbOut > 0 && !pdmOut)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return CDM_RESULT_FALSE;
+  }
+  LONG needed = 0;
+  switch (mode) {
+    case CDM_DRIVER_DEFAULT:
+      needed = sizeof(PrinterDevmode);
+      break;
+    case CDM_CONVERT351:
+      needed = DEVMODE_SIZE_0320;
+      break;
+    default:
+      if (*pcbOut < static_cast<LONG>(offsetof(DEVMODEW, dmFields))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return CDM_RESULT_FALSE;
+      }
+      needed = LONG{pdmOut->dmSize} + pdmOut->dmDriverExtra;
+      break;
+  }
+  if (*pcbOut < needed) {
+    *pcbOut = needed;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return CDM_RESULT_FALSE;
+  }
+  if (mode == CDM_DRIVER_DEFAULT) return CDM_RESULT_NOT_HANDLED;
+  if (!pdmIn) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return CDM_RESULT_FALSE;
+  }
+  if (mode == CDM_CONVERT351) {
+    std::memset(pdmOut, 0, DEVMODE_SIZE_0320);
+    pdmOut->dmSpecVersion = 0x0320;
+    pdmOut->dmDriverVersion = PDM_DRIVER_VERSION;
+    pdmOut->dmSize = DEVMODE_SIZE_0320;
+    pdmOut->dmDriverExtra = 0;
+  }
+  if (ConvertDevmode(pdmIn, pdmOut) < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return CDM_RESULT_FALSE;
+  }
+  *pcbOut = needed;
+  return CDM_RESULT_TRUE;
+}
+
 DWORD ValidateSetDevmodeBounded(const DeviceDescription* pDD, const DEVMODEW* pdmIn, DWORD cbIn,
                                 PPRINTERDEVMODE pdmOut, PFORMINFO pFormInfo, const FormList* pForms) {
   if (!pDD || !pdmIn || !pdmOut) return 0;

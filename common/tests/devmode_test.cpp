@@ -445,6 +445,53 @@ TEST(ConvertDevmode, BetweenSizes) {
   EXPECT_EQ(std::memcmp(&self, &full, sizeof(self)), 0);
 }
 
+TEST(ConvertDevmode, ConversionRequests) {
+  Description d;
+  PrinterDevmode in = defaulted(d);
+  in.dm.dmCopies = 9;
+  struct Case {
+    const char* what;
+    DWORD mode;
+    LONG size;          // destination bytes given
+    bool fullHeader;    // destination announces 220 + 36
+    DWORD result;
+    LONG sizeAfter;
+    DWORD error;        // when FALSE
+  } cases[] = {
+      {"convert", CDM_CONVERT, 256, true, CDM_RESULT_TRUE, 256, 0},
+      {"convert into too small a buffer", CDM_CONVERT, 255, true, CDM_RESULT_FALSE, 256, ERROR_INSUFFICIENT_BUFFER},
+      {"convert into a buffer without a header", CDM_CONVERT, 20, true, CDM_RESULT_FALSE, 20, ERROR_INVALID_PARAMETER},
+      {"to the old layout", CDM_CONVERT351, 188, false, CDM_RESULT_TRUE, 188, 0},
+      {"to the old layout, too small", CDM_CONVERT351, 187, false, CDM_RESULT_FALSE, 188,
+       ERROR_INSUFFICIENT_BUFFER},
+      {"driver default asks the caller to build it", CDM_DRIVER_DEFAULT, 256, false, CDM_RESULT_NOT_HANDLED, 256, 0},
+      {"driver default, size query", CDM_DRIVER_DEFAULT, 0, false, CDM_RESULT_FALSE, 256, ERROR_INSUFFICIENT_BUFFER},
+      {"other mode", 8, 256, true, CDM_RESULT_NOT_HANDLED, 256, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> out(std::max<LONG>(c.size, sizeof(PrinterDevmode)) + 1, 0xEE);
+    auto* o = reinterpret_cast<DEVMODEW*>(out.data());
+    if (c.fullHeader) {
+      PrinterDevmode fresh = defaulted(d);
+      std::memcpy(out.data(), &fresh, sizeof(fresh));
+    }
+    LONG size = c.size;
+    SetLastError(0);
+    EXPECT_EQ(ConvertDevmodeRequest(&in.dm, c.size ? o : nullptr, &size, c.mode), c.result);
+    EXPECT_EQ(size, c.sizeAfter);
+    if (c.result == CDM_RESULT_FALSE) {
+      EXPECT_EQ(GetLastError(), c.error);
+    }
+    if (c.result == CDM_RESULT_TRUE) {
+      EXPECT_EQ(o->dmCopies, 9);
+      EXPECT_EQ(o->dmSize, c.sizeAfter == 188 ? 188 : 220);
+      EXPECT_EQ(o->dmSpecVersion, c.sizeAfter == 188 ? 0x0320 : 0x0401);
+      EXPECT_EQ(out[c.sizeAfter], 0xEE);  // nothing written behind it
+    }
+  }
+}
+
 TEST(ValidateColorAdjustment, MembersOutOfRangeGetTheirDefault) {
   const COLORADJUSTMENT& def = *DefaultColorAdjustment();
   struct Case {
