@@ -22,6 +22,9 @@ struct TextRun {
   std::u16string text;
 };
 
+// Larger heights (in pixels, either sign) are refused.
+inline constexpr int32_t kMaxFontHeight = 16384;
+
 // What the driver is told about the font (IFIMETRICS flInfo):
 // FM_INFO_TECH_BITMAP for a bitmap font, FM_INFO_TECH_TRUETYPE for an
 // outline font.

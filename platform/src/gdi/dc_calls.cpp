@@ -2,6 +2,7 @@
 // and pages recorded into the job, capabilities and escapes answered by the
 // queue's driver loaded in this process.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -394,6 +395,10 @@ BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
     return FALSE;
   }
   LOGFONTW lf = resolved_font(*dc);
+  if (std::abs(static_cast<int64_t>(lf.lfHeight)) > kMaxFontHeight) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   rec::Builder b;
   b.i32(x).i32(y).u32(dc->text_color).i32(dc->bk_mode).u32(dc->bk_color).raw(&lf, sizeof lf);
   for (int i = 0; i < c; ++i) b.raw(&lpString[i], 2);

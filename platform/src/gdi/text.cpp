@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <numbers>
 
@@ -106,6 +107,7 @@ FLONG font_technology(const LOGFONTW& font) {
 
 uint32_t draw_text(SURFOBJ* target, const TextRun& run, ULONG glyph_mode) {
   if (!target || target->iBitmapFormat != BMF_24BPP || !target->pvScan0) return ERROR_INVALID_PARAMETER;
+  if (std::abs(static_cast<int64_t>(run.font.lfHeight)) > kMaxFontHeight) return ERROR_INVALID_PARAMETER;
   if (run.text.empty()) return ERROR_SUCCESS;
   Image mask(cairo_image_surface_create(CAIRO_FORMAT_A8, target->sizlBitmap.cx, target->sizlBitmap.cy));
   if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return ERROR_NOT_ENOUGH_MEMORY;
