@@ -17,4 +17,7 @@
 #include "winsplp.h"
 #include "wingdi.h"
 #include "winddi.h"
+#include "winuser.h"
+#include "commctrl.h"
+#include "prsht.h"
 #include "wtsapi32.h"

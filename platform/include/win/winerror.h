@@ -116,6 +116,7 @@
 #define ERROR_NO_UNICODE_TRANSLATION 1113L
 #define ERROR_DLL_INIT_FAILED        1114L
 #define ERROR_NONE_MAPPED            1332L
+#define ERROR_INTERNAL_ERROR         1359L
 
 // Winsock errors (WSAGetLastError).
 #define WSAEINTR            10004L
