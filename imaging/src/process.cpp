@@ -3,7 +3,6 @@
 #include "stages.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "parallel.h"
 
@@ -42,10 +41,7 @@ K72_EXPORT INT WINAPI ROVU_ProcessOnePlane(INT p, BYTE* plane) {
     rovu::smooth_plane(s, p, plane, y0, y1, part);
   });
   if ((s.header.version >> 16) == 2) {
-    memset(s.work, 0, 6 * static_cast<size_t>(s.work_cols) * sizeof(uint32_t));
-    rovu::Method2Sync sync;
-    for (auto& d : sync.done) d.store(0);
-    rovu::run_parts(col_parts, [&](int part, int parts) { rovu::thermal_method2(s, p, plane, part, parts, sync); });
+    rovu::thermal_method2(s, p, plane);
   } else {
     rovu::run_parts(col_parts, [&](int part, int parts) { rovu::thermal_method1(s, p, plane, part, parts); });
   }

@@ -87,8 +87,8 @@ struct State {
   // results are remembered by (T, n) so that repeats cost a lookup
   // (768 KiB, allocated with the other work buffers).
   static constexpr int kPowCacheSize = 65536;
-  uint32_t* pow_keys;   // T << 16 | n, 0 for empty; kPowCacheSize per thread
-  double* pow_values;   // kPowCacheSize per thread; one allocation with the keys
+  uint32_t* pow_keys;   // T << 16 | n, 0 for empty
+  double* pow_values;   // one allocation with the keys
 };
 
 State& state();

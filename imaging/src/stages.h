@@ -3,7 +3,6 @@
 
 #include "rovu_state.h"
 
-#include <atomic>
 #include <cstdint>
 
 // Hot loops have an AVX2 form chosen at run time on processors that have
@@ -17,21 +16,18 @@
 
 namespace rovu {
 
-// Each stage takes its share of the work: part of parts. The parts of one
-// stage are independent except in method 2, whose bands wait for their
-// neighbours row by row.
+// Stages 1, 2 and method 1 take a share of the work (rows or columns); the
+// shares are independent.
 
 // Stage 1: the tone-table screen of plane p over rows [y_begin, y_end).
 void screen_plane(const State& s, int p, uint8_t* plane, int y_begin, int y_end);
 // Stage 2: the kernel average into smooth_a and the 4 x 3 mean into
 // smooth_b over rows [y_begin, y_end), with ring `part`.
 void smooth_plane(State& s, int p, const uint8_t* plane, int y_begin, int y_end, int part);
-// Stage 3: thermal history correction, in place, for column band `part`.
+// Stage 3: thermal history correction, in place; method 1 for column band
+// `part`, method 2 over the whole plane.
 void thermal_method1(State& s, int p, uint8_t* plane, int part, int parts);
-struct Method2Sync {
-  std::atomic<int> done[16];  // rows finished per column band
-};
-void thermal_method2(State& s, int p, uint8_t* plane, int part, int parts, Method2Sync& sync);
+void thermal_method2(State& s, int p, uint8_t* plane);
 
 // Double to 32-bit integer toward zero; out of range and NaN give INT32_MIN
 // as the processor's conversion does.

@@ -1,6 +1,5 @@
 // Stage 3, method 2: thermal history correction from the temperature and
 // history of each column and its neighbours in the previous row.
-#include "parallel.h"
 #include "simd8.h"
 
 #include <cmath>
@@ -206,31 +205,14 @@ K72_AVX2 int method2_inner_avx2(const Method2Row& w, int begin, int end) {
 
 }  // namespace
 
-// Waits until column band k has finished `rows` rows.
-static void wait_rows(Method2Sync& sync, int k, int rows) {
-  int done;
-  for (int spin = 0; (done = sync.done[k].load(std::memory_order_acquire)) < rows; ++spin) {
-    if (spin < 2000) {
-#if defined(__x86_64__)
-      __builtin_ia32_pause();
-#endif
-    } else {
-      sync.done[k].wait(done, std::memory_order_acquire);
-    }
-  }
-}
-
-// Band `part` of the columns. A row reads the previous row's state one
-// column beyond each side of its band and overwrites the bank that its
-// neighbours read for that previous row, so each row waits until both
-// neighbouring bands have finished the row before.
-void thermal_method2(State& s, int p, uint8_t* plane, int part, int parts, Method2Sync& sync) {
+// Each row depends on its neighbours in the row before, so the plane is
+// walked by one thread.
+void thermal_method2(State& s, int p, uint8_t* plane) {
   const PlaneParams& pp = s.params.plane[p];
   const RovuParams& pr = s.params;
   const int X = s.x, Y = s.y;
   const size_t cols = static_cast<size_t>(s.work_cols);
-  int x0, x1;
-  band(X, part, parts, 8, x0, x1);
+  memset(s.work, 0, 6 * cols * sizeof(uint32_t));
   int32_t t3[256], t2[256], t1s[256], t21[256];
   for (int i = 0; i < 256; ++i) {
     t3[i] = pp.t3[i];
@@ -244,8 +226,8 @@ void thermal_method2(State& s, int p, uint8_t* plane, int part, int parts, Metho
   w.t3 = t3;
   w.t2 = t2;
   w.t1s = t1s;
-  w.pow_keys = s.pow_keys + static_cast<size_t>(part) * State::kPowCacheSize;
-  w.pow_values = s.pow_values + static_cast<size_t>(part) * State::kPowCacheSize;
+  w.pow_keys = s.pow_keys;
+  w.pow_values = s.pow_values;
   memset(w.pow_keys, 0, State::kPowCacheSize * sizeof(uint32_t));
   w.Kc = pp.c / 4096.0;
   w.U = pp.d * 0.5;
@@ -261,8 +243,6 @@ void thermal_method2(State& s, int p, uint8_t* plane, int part, int parts, Metho
 #endif
 
   for (int y = 0; y < Y; ++y) {
-    if (part > 0) wait_rows(sync, part - 1, y);
-    if (part + 1 < parts) wait_rows(sync, part + 1, y);
     uint32_t* cur = s.work + static_cast<size_t>(y & 1) * 3 * cols;
     const uint32_t* prev = s.work + static_cast<size_t>((y + 1) & 1) * 3 * cols;
     w.K0p = prev;
@@ -275,20 +255,14 @@ void thermal_method2(State& s, int p, uint8_t* plane, int part, int parts, Metho
     const size_t off = static_cast<size_t>(y) * X;
     w.arow = s.smooth_a + off;
     w.brow = s.smooth_b + off;
-    int x = x0;
+    int x = 0;
 #if K72_HAVE_AVX2
-    if (avx2) {
-      if (x == 0 && x < x1) {
-        method2_pixels(w, 0, 1);
-        x = 1;
-      }
-      const int inner_end = x1 < X - 1 ? x1 : X - 1;
-      if (x < inner_end) x = method2_inner_avx2(w, x, inner_end);
+    if (avx2 && X > 2) {
+      method2_pixels(w, 0, 1);
+      x = method2_inner_avx2(w, 1, X - 1);
     }
 #endif
-    method2_pixels(w, x, x1);
-    sync.done[part].store(y + 1, std::memory_order_release);
-    if (parts > 1) sync.done[part].notify_all();
+    method2_pixels(w, x, X);
   }
 }
 

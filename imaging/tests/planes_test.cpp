@@ -384,8 +384,8 @@ TEST_F(Planes, ExtremeHistoriesMatchTheReference) {
   }
 }
 
-// Stages split over threads (bands of rows and columns, method 2 bands
-// waiting for their neighbours) give the reference's bits.
+// Stages split over threads (bands of rows and columns) give the
+// reference's bits.
 TEST_F(Planes, ThreadsGiveTheSameResult) {
   std::mt19937 rng(404);
   const int X = 300, Y = 130;
