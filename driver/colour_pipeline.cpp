@@ -69,14 +69,15 @@ Fn bind(PPDEV pPDev, const char* name) {
 
 BOOL colour_package_name_ok(LPCWSTR name) {
   if (!name || !name[0]) return FALSE;
+  // The name fills at most the 16 characters of colorPack, terminator included.
   bool onlyDots = true;
   int length = 0;
-  for (; name[length]; ++length) {
+  for (; length < 16 && name[length]; ++length) {
     const WCHAR c = name[length];
-    if (length >= 16 || c < 0x20 || c == u'\\' || c == u'/' || c == u':') return FALSE;
+    if (c < 0x20 || c == u'\\' || c == u'/' || c == u':') return FALSE;
     if (c != u'.') onlyDots = false;
   }
-  return !onlyDots;
+  return length < 16 && !onlyDots;
 }
 
 colorini* find_colour_package(LPCWSTR name) { return colour_package_name_ok(name) ? CI_FindPackage(name) : nullptr; }

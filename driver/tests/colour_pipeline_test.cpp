@@ -236,20 +236,21 @@ TEST_F(ColourPipeline, GammaTableFollowsMemoAndMode) {
   struct Case {
     int memoByte;
     BYTE value;
-    DWORD fileOut, testPattern;
+    DWORD intent, fileOut, testPattern;
     int curve, x;
     int lowest, highest;  // the curve's value at x
   } cases[] = {
-      {70, 10, 0, 0, 2, 64, 89, 90},     // +10 at the first point of yellow
-      {70, 10, 0, 0, 0, 64, 64, 64},     // cyan unchanged
-      {73, 0xF6, 0, 0, 3, 64, 38, 39},   // -10 at the first point of black
-      {73, 0xF6, 0, 0, 1, 192, 166, 167},  // and at the second of magenta
-      {70, 10, 1, 0, 2, 64, 64, 64},     // file-out mode: linear
-      {70, 10, 0, 1, 2, 64, 64, 64},     // test pattern: linear
+      {70, 10, ICM_PERCEPTUAL, 0, 0, 2, 64, 89, 90},     // +10 at the first point of yellow
+      {70, 10, ICM_PERCEPTUAL, 0, 0, 0, 64, 64, 64},     // cyan unchanged
+      {73, 0xF6, ICM_PERCEPTUAL, 0, 0, 3, 64, 38, 39},   // -10 at the first point of black
+      {73, 0xF6, ICM_PERCEPTUAL, 0, 0, 1, 192, 166, 167},  // and at the second of magenta
+      {70, 10, ICM_NONE, 0, 0, 2, 64, 89, 90},           // no profile: the curves still apply
+      {70, 10, ICM_PERCEPTUAL, 1, 0, 2, 64, 64, 64},     // file-out mode: linear
+      {70, 10, ICM_PERCEPTUAL, 0, 1, 2, 64, 64, 64},     // test pattern: linear
   };
   for (const Case& c : cases) {
     Page page;
-    page.pdev.IccIntent = ICM_PERCEPTUAL;
+    page.pdev.IccIntent = c.intent;
     page.pdev.FileOut = c.fileOut;
     page.memo[c.memoByte] = c.value;
     ASSERT_EQ(page.setup(ci, RIBBON_COLOR, 0, c.testPattern), 1);
@@ -258,9 +259,9 @@ TEST_F(ColourPipeline, GammaTableFollowsMemoAndMode) {
     EXPECT_LE(v, c.highest) << "memo " << c.memoByte << " curve " << c.curve;
     EXPECT_EQ(page.gamma()[256 * c.curve], 0);
     EXPECT_EQ(page.gamma()[256 * c.curve + 255], 255);
-    if (c.testPattern) {
-      EXPECT_EQ(std::count(page.b.begin(), page.b.end(), 0), static_cast<ptrdiff_t>(page.b.size()));
-    }
+    // Without a profile buffer B keeps its zeros.
+    const bool converted = c.intent != ICM_NONE && !c.testPattern;
+    EXPECT_EQ(std::count(page.b.begin(), page.b.end(), 0) == static_cast<ptrdiff_t>(page.b.size()), !converted);
     release_rovu_library(&page.pdev);
   }
 }
@@ -390,6 +391,10 @@ TEST_F(ColourPipeline, PackageNamesThatArePathsAreNotInstalled) {
     EXPECT_FALSE(colour_package_name_ok(bad)) << std::u16string(bad).size();
   EXPECT_TRUE(colour_package_name_ok(u"20070417B00"));
   EXPECT_TRUE(colour_package_name_ok(u"a.b"));
+  // colorPack holds 16 characters; a name that fills them has no terminator.
+  const WCHAR full[17] = u"ABCDEFGHIJKLMNOP";
+  EXPECT_FALSE(colour_package_name_ok(full));
+  EXPECT_TRUE(colour_package_name_ok(u"ABCDEFGHIJKLMNO"));
   CI_FreeColoriniInfo();
   fs::remove_all(evil);
 }
