@@ -3,7 +3,9 @@
 // start, so the result never depends on how many ran.
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <thread>
 
 namespace rovu {
@@ -18,10 +20,17 @@ void run_parts(int wanted, Fn&& fn) {
     return;
   }
   if (wanted > kMaxThreads) wanted = kMaxThreads;
-  std::atomic<int> parts{0};
+  // The workers learn how many parts there are once all have been started.
+  std::mutex lock;
+  std::condition_variable ready;
+  int parts = 0;
   auto worker = [&](int part) {
-    parts.wait(0);
-    const int n = parts.load();
+    int n;
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      ready.wait(hold, [&] { return parts != 0; });
+      n = parts;
+    }
     if (part < n) fn(part, n);
   };
   std::thread threads[kMaxThreads];
@@ -33,8 +42,11 @@ void run_parts(int wanted, Fn&& fn) {
       break;
     }
   }
-  parts.store(started);
-  parts.notify_all();
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    parts = started;
+  }
+  ready.notify_all();
   fn(0, started);
   for (int i = 1; i < started; ++i) threads[i].join();
 }
