@@ -1,0 +1,394 @@
+// SendPageTrailer: one rendered page from its settings to its image data,
+// then the copies (page_copies.cpp) and the ending.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "settings_store.h"
+#include "settings_readers.h"
+#include "oplog.h"
+#include "page_image.h"
+#include "page_transmission.h"
+#include "printer_queries.h"
+#include "setdata.h"
+#include "trace.h"
+#include "user_message.h"
+#include "von.h"
+#include "win/winuser.h"
+
+namespace {
+
+// Image size announced before the planes: 2040 x 2048, big-endian.
+constexpr char kImageSizeCommand[] = "S010004";
+constexpr BYTE kImageSize[4] = {0x07, 0xF8, 0x08, 0x00};
+
+void lock_data() { EngAcquireSemaphore(PrinterDataSemaphore); }
+void unlock_data() { EngReleaseSemaphore(PrinterDataSemaphore); }
+
+bool read_color_package(HANDLE h, WCHAR out[16]) {
+  BYTE buffer[SD_COLOR_PACKAGE_BYTES + 2] = {};
+  DWORD type = 0, needed = 0;
+  if (GetPrinterDataExW(h, const_cast<LPWSTR>(K72_PRINTER_DATA_KEY), const_cast<LPWSTR>(SV_COLOR_PACKAGE), &type,
+                        buffer, SD_COLOR_PACKAGE_BYTES, &needed) != ERROR_SUCCESS ||
+      type != REG_SZ)
+    return false;
+  WCHAR name[17] = {};
+  std::memcpy(name, buffer, SD_COLOR_PACKAGE_BYTES);
+  lstrcpynW(out, name, 16);
+  return true;
+}
+
+// Step 2: the printer information and every setting of the page.
+DWORD read_page_settings(PAGE_JOB* job) {
+  PPDEV p = job->pPDev;
+  DWORD needed = 0;
+  GetPrinterW(p->hPrinter, 2, nullptr, 0, &needed);
+  if (needed == 0) return PT_NO_PRINTER;
+  job->pInfoBuffer = static_cast<LPBYTE>(LocalAlloc(LPTR, needed));
+  if (!job->pInfoBuffer) return 2008;
+  if (!GetPrinterW(p->hPrinter, 2, job->pInfoBuffer, needed, &needed)) return PT_NO_PRINTER;
+  job->pInfo = reinterpret_cast<PRINTER_INFO_2W*>(job->pInfoBuffer);
+  job->printerName = job->pInfo->pPrinterName ? job->pInfo->pPrinterName : u"";
+  LPCWSTR port = job->pInfo->pPortName ? job->pInfo->pPortName : u"";
+  p->f_portUSB = (port[0] == u'U' && port[1] == u'S' && port[2] == u'B') ? 1 : 0;
+
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(const_cast<LPWSTR>(job->printerName), &job->hPrinter2, &defaults)) {
+    job->hPrinter2 = nullptr;
+    log_line_d(0, K72_LOG_TAG, u"SendPageTrailer: OpenPrinter failed, GLE=", static_cast<int>(GetLastError()));
+    return PT_NO_PRINTER;
+  }
+  HANDLE h = job->hPrinter2;
+  job->noMessage = getNotAutoLoadTrayAndDiskChangeMessage(h);
+  DWORD fileOut = get_printer_dword(h, SV_FILE_OUT, 0);
+  DWORD copies = p->PlotDM.dm.dmCopies > 0 ? static_cast<DWORD>(p->PlotDM.dm.dmCopies) : 0;
+  SetPrinterDataExW(h, K72_PRINTER_DATA_KEY, SV_NCOPIES, REG_DWORD, reinterpret_cast<LPBYTE>(&copies), sizeof(copies));
+  p->IccIntent = get_printer_dword(h, SV_ICM_INTENT, 0);
+  p->IccHue = get_printer_dword(h, SV_ICC_HUE, 0);
+  if (!read_color_package(h, p->colorPack)) {
+    WCHAR chosen[16] = {};
+    if (CI_ChoosePackage(nullptr, chosen) == CI_CHOICE_DEFAULT) p->IccHue = 0;
+    lstrcpynW(p->colorPack, chosen, 16);
+  }
+  job->disableFileout = get_printer_dword(h, SV_DISABLE_FILEOUT, 0);
+  job->noTransfer = get_printer_dword(h, SV_NO_TRANSFER_COMMAND, 0);
+  DWORD ribbonKind = get_printer_dword(h, SV_RIBBON_KIND, 0);
+  DWORD fwver = get_printer_dword(h, SV_FWVER, 0);
+  DWORD fwvsn = get_printer_dword(h, SV_FWVSN, 0);
+  DWORD fwvhr = get_printer_dword(h, SV_FWVHR, 0);
+  job->testPattern = Get_GainGamma(h);
+  job->v0RemoveDisk = static_cast<DWORD>(read_switch_file(SW_V0_REMOVE_DISK));
+  job->testMode = read_registry_dword(K72_REGKEY, SV_72TMODE, 0);
+  delete_old_log();
+
+  job->fileOut = fileOut ? 1 : 0;
+  p->FileOut = job->fileOut;
+  // The autoloader link is not part of this driver yet: a queue switched
+  // to robotics prints as a plain printer, and the log says so.
+  if (read_switch_file(SW_RQ30_ENABLE) != 0 && !job->fileOut && !job->noMessage)
+    log_line(0, K72_LOG_TAG, u"SendPageTrailer: RQ30enable set, autoloader link not available; printing without it");
+  job->robotics = 0;
+  job->copies = job->fileOut ? 1 : copies;
+  if (job->fileOut) {
+    job->ribbon = ribbonKind;
+    p->fwver = fwver;  // remembered from the last printed job; forced to 5207 below
+    p->sn = fwvsn;
+    job->headRank = fwvhr;
+  }
+  return PT_CONTINUE;
+}
+
+// Step 4: waits until the printer is ready and finds the ribbon.
+DWORD check_printer_ready(PAGE_JOB* job) {
+  PPDEV p = job->pPDev;
+  BYTE st[4];
+  DWORD waited = 0;
+  for (;;) {
+    if (DWORD r = read_status(job, st); r != PT_CONTINUE) return r;
+    DWORD code = status_code(st);
+    if ((st[2] >> 4) == 7 || code == 0x8002) {
+      if (waited >= PT_PRINTER_WAIT_MAX_MS) return PT_NO_PRINTER;
+      Sleep(PT_BUSY_WAIT_MS);
+      waited += PT_BUSY_WAIT_MS;
+      continue;
+    }
+    if (st[2] == 0x80) {
+      page_message(job, PT_PRINTER_ERROR, MB_OK, 0x8000 + st[3]);
+      return PT_OK;
+    }
+    break;
+  }
+  BYTE consumables[CONSUMABLES_REPLY_SIZE];
+  if (!ReadConsumables(p, consumables)) return job_cancelled(job) ? PT_CANCELLED : PT_NO_PRINTER;
+  job->ribbon = static_cast<DWORD>(GetRibbonType(static_cast<signed char>(consumables[2]),
+                                                 static_cast<signed char>(consumables[3])));
+  job->ribbonRemain = consumables[4];
+  job->filmRemain = consumables[6];
+  // A ribbon the system does not know has no colour settings: refused as
+  // the wrong ribbon, like a missing one.
+  if (job->ribbon == RIBBON_NONE || job->ribbon == RIBBON_UNKNOWN) {
+    page_message(job, 2026, MB_OK, 0);
+    return 2026;
+  }
+  BYTE head[32];
+  if (!get_printer_data(p, job->ribbon == RIBBON_PHOTO ? "C360000" : "C160000", 7, head, sizeof(head))) {
+    if (job_cancelled(job)) return PT_CANCELLED;
+    page_message(job, 1952, MB_OK, 0);
+    return 2026;
+  }
+  job->headRank = head[19];
+  return PT_CONTINUE;
+}
+
+// Step 5: serial number and firmware.
+DWORD check_firmware(PAGE_JOB* job) {
+  PPDEV p = job->pPDev;
+  if (!job->fileOut && p->f_portUSB) {
+    BYTE buffer[SERIAL_BUFFER_SIZE];
+    p->sn = get_printer_sn(p, buffer);
+    if (p->sn == 0) {
+      if (job_cancelled(job)) return PT_CANCELLED;
+      page_message(job, 1952, MB_OK, 0);
+      return PT_NO_PRINTER;
+    }
+  }
+  if (job->fileOut) {
+    p->fwver = FW_MIN_SUPPORTED;
+  } else {
+    BYTE version[28];
+    if (!get_printer_data(p, "R010000", 7, version, sizeof(version))) {
+      if (job_cancelled(job)) return PT_CANCELLED;
+      page_message(job, 1952, MB_OK, 0);
+      return PT_NO_PRINTER;
+    }
+    version[6] = 0;
+    long fw = 0;
+    if (std::sscanf(reinterpret_cast<const char*>(version + 2), "%ld", &fw) != 1) fw = 0;
+    p->fwver = fw > 0 ? static_cast<DWORD>(fw) : 0;
+  }
+  if (p->fwver == 0) {
+    page_message(job, 2015, MB_OK, 0);
+    return PT_OK;
+  }
+  if (p->fwver < FW_MIN_SUPPORTED) {
+    page_message(job, 2044, MB_OK, 0);
+    return PT_OK;
+  }
+  return PT_CONTINUE;
+}
+
+// Step 7: colour package and operation memo record.
+DWORD load_package_and_memo(PAGE_JOB* job) {
+  PPDEV p = job->pPDev;
+  if (p->colorPack[0] == 0) {
+    page_message(job, 2017, MB_OK, 0);
+    return PT_NO_PRINTER;
+  }
+  job->pCI = find_colour_package(p->colorPack);
+  if (!job->pCI) {
+    page_message(job, 2016, MB_OK, 0);
+    return PT_NO_PRINTER;
+  }
+  BYTE rovuId = opmemo_rovu_id(job->pCI, static_cast<int>(job->ribbon));
+  int record = GetSectorNumber(rovuId, static_cast<int>(job->ribbon));
+  opmemo defaults;
+  getOpmemoDefault(&defaults, job->pCI, static_cast<int>(job->ribbon));
+  if (!job->fileOut && p->f_portUSB) {
+    char command[8];
+    std::snprintf(command, sizeof(command), "F200%03d", record);
+    if (!get_printer_data(p, command, 7, reinterpret_cast<LPBYTE>(&job->memo), OPMEMO_SIZE)) {
+      if (job_cancelled(job)) return PT_CANCELLED;
+      page_message(job, PT_PRINTER_ERROR, MB_OK, static_cast<DWORD>(record));
+      return PT_NO_PRINTER;
+    }
+  } else {
+    job->memo = defaults;
+  }
+  if (!CheckOpmemoProperOrNot(&job->memo)) {
+    if (!opmemo_is_blank(&job->memo)) {
+      page_message(job, 2015, MB_OK, 0);
+      return PT_NO_PRINTER;
+    }
+    job->memo = defaults;
+  }
+  return PT_CONTINUE;
+}
+
+// Step 8: colour balance and the setdata files.
+DWORD send_setdata(PAGE_JOB* job) {
+  PPDEV p = job->pPDev;
+  if (job->testPattern) {
+    p->AdjustCyan = p->AdjustMagenta = p->AdjustYellow = p->AdjustBlack = SD_ADJUST;
+  } else {
+    lock_data();
+    p->AdjustCyan = get_printer_dword(job->hPrinter2, SV_ADJUST_CYAN, SD_ADJUST);
+    p->AdjustMagenta = get_printer_dword(job->hPrinter2, SV_ADJUST_MAGENTA, SD_ADJUST);
+    p->AdjustYellow = get_printer_dword(job->hPrinter2, SV_ADJUST_YELLOW, SD_ADJUST);
+    p->AdjustBlack = get_printer_dword(job->hPrinter2, SV_ADJUST_BLACK, SD_ADJUST);
+    unlock_data();
+  }
+  if (job->fileOut || read_registry_dword(K72_REGKEY, SV_NOT_SEND_SETDATA, 0) != 0) return PT_CONTINUE;
+  lock_data();
+  DWORD speed = get_trspeed(job->hPrinter2, static_cast<int>(job->ribbon), p->fwver);
+  unlock_data();
+  WCHAR dir[MAX_PATH];
+  LPCWSTR base = p->fwver < FW_GENERATION_C ? colorDirK72B : colorDirK72C;
+  if (lstrlenW(base) + 2 * lstrlenW(p->colorPack) + 10 >= MAX_PATH) {
+    page_message(job, 2015, MB_OK, 0);
+    return PT_NO_PRINTER;
+  }
+  lstrcpyW(dir, base);
+  lstrcatW(dir, p->colorPack);
+  lstrcatW(dir, u"\\Setdata\\");
+  lstrcatW(dir, p->colorPack);
+  if (!SuperSuperSetdata(p, dir, job->ribbon, speed)) {
+    if (job_cancelled(job)) return PT_CANCELLED;
+    page_message(job, 2015, MB_OK, 0);
+    return PT_NO_PRINTER;
+  }
+  return PT_CONTINUE;
+}
+
+// Step 9 up to the planes: colour pipeline, separation, conversion data.
+DWORD process_planes(PAGE_JOB* job, PlaneSet* planes, DWORD* planeSize) {
+  PPDEV p = job->pPDev;
+  lock_data();
+  if (!SPT2_SetupGammaTblAndROVU(p, job->ribbon, p->IccHue, job->printerName, reinterpret_cast<BYTE*>(&job->memo),
+                                 job->pCI, job->testPattern, job->pBufferA, job->pBufferB)) {
+    unlock_data();
+    page_message(job, 2010, MB_OK, 0);
+    return 2010;
+  }
+  job->strongBlack = job->ribbon == RIBBON_PHOTO ? get_strong_black(job->hPrinter2) : 1;
+  int kind;
+  const BYTE* input;
+  LPBYTE planeBuffer;
+  if (job->ribbon == RIBBON_MONO) {
+    kind = SEPARATE_MONO, input = job->pBufferA, planeBuffer = job->pBufferB;
+  } else if (p->IccIntent == ICM_NONE || job->testPattern) {
+    kind = SEPARATE_DIRECT, input = job->pBufferA, planeBuffer = job->pBufferB;
+  } else {
+    kind = SEPARATE_PROFILE, input = job->pBufferB, planeBuffer = job->pBufferA;
+  }
+  init_plane_set(planes, planeBuffer);
+  *planeSize = get_image_data(kind, p, input, planes, job->ribbon, kind == SEPARATE_MONO ? 0 : job->strongBlack,
+                              kind == SEPARATE_PROFILE ? 0 : job->testPattern, job->pCI->mono_gamma, job->pCI->rbn);
+  BYTE rovuId = ROVU_ID_NONE;
+  int filtered = *planeSize ? rovu_filter(planes, job->ribbon, &rovuId, p, job->pCI, job->headRank) : -1;
+  release_rovu_library(p);
+  unlock_data();
+  if (filtered != 1) {
+    page_message(job, 2007, MB_OK, 0);
+    return PT_OK;
+  }
+  job->rovuId = rovuId;
+  return PT_CONTINUE;
+}
+
+DWORD wait_image_accepted(PAGE_JOB* job) {
+  BYTE st[4];
+  for (DWORD waited = 0;; waited += PT_BUSY_WAIT_MS) {
+    if (DWORD r = read_status(job, st); r != PT_CONTINUE) return r;
+    if (st[2] == 0) return PT_CONTINUE;
+    if (status_error(st)) {
+      page_message(job, PT_PRINTER_ERROR, MB_OK, status_code(st));
+      return PT_OK;
+    }
+    if (waited >= PT_PRINTER_WAIT_MAX_MS) return PT_NO_PRINTER;
+    Sleep(PT_BUSY_WAIT_MS);
+  }
+}
+
+void free_page_buffers(PAGE_JOB* job) {
+  if (job->pBufferA) LocalFree(job->pBufferA);
+  if (job->pBufferB) LocalFree(job->pBufferB);
+  job->pBufferA = job->pBufferB = nullptr;
+}
+
+}  // namespace
+
+int page_message(const PAGE_JOB* job, UINT id, UINT style, DWORD errorCode) {
+  log_line_d(job->pPDev->sn, K72_LOG_TAG, u"message:", static_cast<int>(id));
+  return ShowUserMessage(job->printerName, id, style, errorCode);
+}
+
+DWORD read_status(PAGE_JOB* job, BYTE st[4]) {
+  if (job_cancelled(job)) return PT_CANCELLED;
+  if (!ReadStatusAndLog(job->pPDev, st)) return job_cancelled(job) ? PT_CANCELLED : PT_NO_PRINTER;
+  return PT_CONTINUE;
+}
+
+void send_command(PAGE_JOB* job, const char* command, const BYTE* data, DWORD cb) {
+  OutputBytes(job->pPDev, command, 7);
+  if (data && cb) OutputBytes(job->pPDev, data, cb);
+}
+
+DWORD send_page_image(PAGE_JOB* job) {
+  PPDEV p = job->pPDev;
+  lock_data();
+  DWORD r = read_page_settings(job);
+  unlock_data();
+  if (r != PT_CONTINUE) return r;
+
+  if (!job->fileOut && (job->pInfo->Attributes & PRINTER_ATTRIBUTE_DIRECT)) {
+    page_message(job, 2045, MB_OK, 0);
+    return PT_NO_PRINTER;
+  }
+  if (!job->fileOut && (r = check_printer_ready(job)) != PT_CONTINUE) return r;
+  if ((r = check_firmware(job)) != PT_CONTINUE) return r;
+
+  job->pBufferA = static_cast<LPBYTE>(LocalAlloc(LPTR, PAGE_BUFFER_SIZE));
+  job->pBufferB = static_cast<LPBYTE>(LocalAlloc(LPTR, PAGE_BUFFER_SIZE));
+  if (!job->pBufferA || !job->pBufferB) {
+    page_message(job, 2008, MB_OK, 0);
+    return 2008;
+  }
+  if (job_cancelled(job)) return PT_CANCELLED;
+  std::memset(job->pBufferA, 0xFF, PAGE_BUFFER_SIZE);
+  // The file-out options come through the messenger, which this driver
+  // does not reach yet: a file-out job keeps its stored options, as when
+  // the options are not to be shown.
+  if (job->fileOut && !job->disableFileout)
+    log_line(p->sn, K72_LOG_TAG, u"SendPageTrailer: file-out options not asked; stored options used");
+  copy_page_to_raster(p, job->pBufferA);
+
+  if ((r = load_package_and_memo(job)) != PT_CONTINUE) return r;
+  if ((r = send_setdata(job)) != PT_CONTINUE) return r;
+  PlaneSet planes;
+  DWORD planeSize = 0;
+  if ((r = process_planes(job, &planes, &planeSize)) != PT_CONTINUE) return r;
+
+  send_command(job, kImageSizeCommand, kImageSize, sizeof(kImageSize));
+  if (!job->fileOut && (r = wait_image_accepted(job)) != PT_CONTINUE) return r;
+  if (job_cancelled(job)) return PT_CANCELLED;
+  if (!send_image_data(p, &planes, planeSize, job->ribbon, job->strongBlack, job->testPattern)) return PT_NO_PRINTER;
+  if (job_cancelled(job)) return PT_CANCELLED;
+  free_page_buffers(job);
+  if (job_cancelled(job)) return PT_CANCELLED;
+  return PT_CONTINUE;
+}
+
+BOOL SendPageTrailer(PPDEV pPDev) {
+  if (pPDev->PlotDM.dm.dmCopies == 0) return TRUE;
+  pPDev->LastLogStatus = 0;
+  PAGE_JOB job{};
+  job.pPDev = pPDev;
+  job.ribbonRemain = job.filmRemain = 255;
+  job.printerName = u"";
+  DWORD result = send_page_image(&job);
+  if (result == PT_CONTINUE) result = print_copies(&job);
+  if (result == PT_CONTINUE) result = PT_OK;
+
+  // The ending.
+  Sleep(PT_BEFORE_ENDING_MS);
+  free_page_buffers(&job);
+  release_rovu_library(pPDev);
+  if (job.pInfoBuffer) LocalFree(job.pInfoBuffer);
+  lock_data();
+  if (job.hPrinter2) ClosePrinter(job.hPrinter2);
+  unlock_data();
+  log_line_d(pPDev->sn, K72_LOG_TAG, u"SendPageTrailer: result", static_cast<int>(result));
+  if (result == PT_OK) return TRUE;
+  SetLastError(result == PT_CANCELLED ? ERROR_CANCELLED : ERROR_INTERNAL_ERROR);
+  return FALSE;
+}

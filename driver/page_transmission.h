@@ -1,0 +1,84 @@
+// The page transmission: what SendPageTrailer knows about the page while it
+// runs, and its two halves (the page up to its image, then the copies).
+#pragma once
+
+// The settings store first: its ribbon-code names come before ribbon.h's.
+#include "settings_store.h"
+#include "colorini.h"
+#include "k72b_dr.h"
+#include "opmemo.h"
+#include "win/winspool.h"
+
+// Result codes; the codes of messages shown are their string numbers.
+#define PT_OK 0
+#define PT_CANCELLED 1951
+#define PT_NO_PRINTER 1952
+#define PT_NO_AUTOLOADER 1953
+#define PT_PRINTER_ERROR 1996
+#define PT_CONTINUE 0xFFFFFFFFu  // not an ending: the next step follows
+
+// Poll intervals, platform milliseconds.
+#define PT_BUSY_WAIT_MS 1000        // job start, image size, no-message tray
+#define PT_PRINTING_WAIT_MS 500
+#define PT_AFTER_PRINT_START_MS 5000
+#define PT_TRANSFER_RUNNING_MS 5000
+#define PT_AFTER_TRANSFER_MS 8000
+#define PT_AFTER_TRAY_LOAD_MS 1700
+#define PT_TRAY_SETTLE_MS 1000
+#define PT_BEFORE_ENDING_MS 200
+// The printer may be busy for a long time, but not for ever: a poll loop
+// that waits longer than this for the printer ends the page as a lost
+// printer. Waits for the user are not bounded (the user answers them, or
+// the job is cancelled).
+#define PT_PRINTER_WAIT_MAX_MS (30u * 60u * 1000u)
+
+// The firmware the driver needs, and the first of the K-72C generation.
+#define FW_MIN_SUPPORTED 5207
+#define FW_GENERATION_C 6000
+
+typedef struct _PAGE_JOB {
+  PPDEV pPDev;
+  LPBYTE pInfoBuffer;       // PRINTER_INFO_2W of the queue
+  PRINTER_INFO_2W* pInfo;
+  LPCWSTR printerName;
+  HANDLE hPrinter2;         // the queue opened again for its printer data
+  DWORD noMessage;          // tray handled without messages
+  DWORD fileOut;            // the page goes into a print file
+  DWORD robotics;           // the autoloader link is used (never set yet)
+  DWORD copies;
+  DWORD ribbon;
+  DWORD noTransfer;         // "NoTransferCommand"
+  DWORD disableFileout;     // "DisableFileout"
+  DWORD headRank;
+  DWORD testPattern;        // "NCA_BD" of this page
+  DWORD testMode;           // "72Tmode" of the machine key
+  DWORD v0RemoveDisk;
+  DWORD strongBlack;
+  LPBYTE pBufferA, pBufferB;
+  const colorini* pCI;
+  BYTE rovuId;              // what the conversion data gave, for M100002
+  opmemo memo;
+  BYTE ribbonRemain, filmRemain;
+} PAGE_JOB;
+
+// Steps up to and including the image: PT_CONTINUE when the copies follow,
+// else the page's result.
+DWORD send_page_image(PAGE_JOB* job);
+// The copies, from the first print start to the last transfer.
+DWORD print_copies(PAGE_JOB* job);
+
+// Shows message id (with an error code, or 0) for the job's printer.
+int page_message(const PAGE_JOB* job, UINT id, UINT style, DWORD errorCode);
+
+// Status word helpers.
+inline DWORD status_code(const BYTE* st) { return static_cast<DWORD>(st[2]) << 8 | st[3]; }
+inline bool status_error(const BYTE* st) { return static_cast<signed char>(st[2]) < 0; }
+inline bool tray_out(const BYTE* st) { return (st[1] & 0x01) != 0; }
+inline bool disc_present(const BYTE* st) { return (st[1] & 0x02) != 0; }
+inline bool job_cancelled(const PAGE_JOB* job) { return (job->pPDev->Flags & PDEVF_CANCEL_JOB) != 0; }
+
+// Reads the status word unless the job is cancelled: PT_CONTINUE, or
+// PT_CANCELLED / PT_NO_PRINTER.
+DWORD read_status(PAGE_JOB* job, BYTE st[4]);
+// Sends a command without a reply (and its data, when given).
+void send_command(PAGE_JOB* job, const char* command, const BYTE* data, DWORD cb);

@@ -1,0 +1,347 @@
+// Pages through the whole path: k72print, the spooler playing the job
+// through the driver, the language monitor and the printer emulator, with
+// the sample colour package installed and a scripted user in the console
+// session. The emulator's command log shows the byte stream the printer
+// received; the session agent's log shows the messages and their buttons.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "k72test/scripted_session.h"
+#include "k72test/spooler_process.h"
+#include "k72test/temp_root.h"
+#include "test_images.h"
+#include "win/windows.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const bool time_scaled = [] {
+  setenv("K72_TIME_SCALE", "0.01", 1);
+  return true;
+}();
+
+const char* kQueue = "Vorn K-72B(1xx)";
+
+fs::path build_dir() {
+  const char* dir = std::getenv("K72_BUILD_DIR");
+  return dir ? fs::path(dir) : fs::path();
+}
+
+struct ProgramResult {
+  int status = -1;
+  std::string out;
+};
+
+ProgramResult run(const std::string& program, const std::string& args) {
+  std::string command = (build_dir() / "bin" / program).string() + " " + args + " 2>&1";
+  ProgramResult r;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buf[512];
+  while (pipe && std::fgets(buf, sizeof buf, pipe)) r.out += buf;
+  int status = pipe ? pclose(pipe) : -1;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+class Emulator {
+ public:
+  bool start(const fs::path& socket, const fs::path& state, const fs::path& scenario) {
+    fs::path program = build_dir() / "bin" / "k72-emulator";
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl(program.c_str(), "k72-emulator", "--socket", socket.c_str(), "--state", state.c_str(), "--scenario",
+            scenario.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 500 && pid_ > 0; ++i) {
+      if (fs::exists(socket)) return true;
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  ~Emulator() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// One line of the emulator's command log: the text and its parameter count.
+struct Logged {
+  std::string text;
+  long params = 0;
+  bool refused = false;
+};
+
+class PageTransmission : public ::testing::Test {
+ protected:
+  // Starts everything for a printer described by the scenario's "printer"
+  // object and a user who answers with these buttons.
+  void start(const std::string& printer, std::vector<std::string> answers = {}, const std::string& faults = "[]") {
+    WCHAR path[MAX_PATH];
+    for (int folder : {CSIDL_COMMON_APPDATA, CSIDL_PROGRAM_FILES})
+      ASSERT_EQ(SHGetFolderPathW(nullptr, folder | CSIDL_FLAG_CREATE, nullptr, 0, path), S_OK);
+    ProgramResult pack = run("k72ctl", "colorpack install");
+    ASSERT_EQ(pack.status, 0) << pack.out;
+    fs::path scenario = root.write_file(
+        "scenario.json", "{\"printer\": " + printer + ", \"user\": {\"disc_on_load\": true}, \"faults\": " + faults + "}");
+    fs::path sock = root.path() / "emu.sock";
+    ASSERT_TRUE(emulator.start(sock, state(), scenario));
+    std::string error;
+    ASSERT_TRUE(spooler.start(&error)) << error;
+    ProgramResult port = run("k72ctl", "port add USB001 --socket " + quoted(sock));
+    ASSERT_EQ(port.status, 0) << port.out;
+    ProgramResult queue = run("k72ctl", std::string("printer add '") + kQueue + "' --port USB001 --monitor vorn_dralo_mn");
+    ASSERT_EQ(queue.status, 0) << queue.out;
+    session.emplace(root.path(), 1, std::move(answers));
+    ASSERT_TRUE(session->start(&error)) << error;
+    auto px = k72print_test::pattern_bgr(64, 64, 3);
+    ASSERT_TRUE(k72print_test::write_png(image(), 64, 64, px));
+  }
+
+  fs::path state() const { return root.path() / "emu-state"; }
+  fs::path image() const { return root.path() / "label.png"; }
+  ProgramResult print(const std::string& args) {
+    return run("k72print", std::string("--printer '") + kQueue + "' " + args + " " + quoted(image()));
+  }
+  void set_data(const std::string& name, DWORD value) {
+    ProgramResult r = run("k72ctl", std::string("printer data '") + kQueue + "' " + name + " dword " + std::to_string(value));
+    ASSERT_EQ(r.status, 0) << r.out;
+  }
+  std::string get_data(const std::string& name) {
+    return run("k72ctl", std::string("printer data '") + kQueue + "' " + name).out;
+  }
+
+  // The commands the printer received, without the status reads.
+  std::vector<Logged> commands(bool with_status = false) {
+    std::vector<Logged> out;
+    std::ifstream in(state() / "commands.log");
+    for (std::string line; std::getline(in, line);) {
+      Logged l;
+      l.text = line.substr(0, line.find(' '));
+      if (line.size() > 8) l.params = std::strtol(line.c_str() + 8, nullptr, 10);
+      l.refused = line.find("error") != std::string::npos;
+      if (with_status || l.text != "R000000") out.push_back(l);
+    }
+    return out;
+  }
+  static std::vector<std::string> texts(const std::vector<Logged>& log) {
+    std::vector<std::string> t;
+    for (const auto& l : log) t.push_back(l.text);
+    return t;
+  }
+  static size_t count(const std::vector<Logged>& log, const std::string& text) {
+    size_t n = 0;
+    for (const auto& l : log) n += l.text == text;
+    return n;
+  }
+  static std::vector<std::string> setdata_of(const std::vector<Logged>& log) {
+    std::vector<std::string> t;
+    for (const auto& l : log)
+      if ((l.text[0] == 'C' && l.text != "C160000" && l.text != "C360000") || l.text.rfind("S00", 0) == 0 ||
+          l.text.rfind("S02", 0) == 0 || l.text.rfind("S10", 0) == 0)
+        t.push_back(l.text);
+    return t;
+  }
+  size_t prints() const {
+    size_t n = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(state() / "prints", ec); !ec && it != fs::directory_iterator(); ++it) ++n;
+    return n;
+  }
+
+  k72test::TempRoot root;
+  k72test::SpoolerProcess spooler{root.path()};
+  Emulator emulator;
+  std::optional<k72test::ScriptedSession> session;
+};
+
+// The setdata blocks of each list, in sending order.
+std::vector<std::string> expected_setdata(bool photo) {
+  struct Row {
+    const char* wax;
+    const char* dye;
+    int files_wax, files_dye;
+  } rows[] = {{"C000552", "C200552", 5, 4}, {"C010552", "C210552", 5, 4}, {"C020434", "C220434", 5, 4},
+              {"C030552", "C230552", 5, 4}, {"C040552", "C240552", 8, 7}, {"C050032", "C250032", 1, 1},
+              {"C070032", "C270032", 5, 4}, {"C080032", "C280032", 1, 1}, {"C090434", "C290434", 5, 4},
+              {"C600434", "C800434", 5, 4}, {"C614360", "C814360", 1, 1}, {"S000050", "S020050", 1, 1},
+              {"S100050", nullptr, 1, 0}};
+  std::vector<std::string> out;
+  for (const auto& r : rows)
+    for (int i = 0; i < (photo ? r.files_dye : r.files_wax); ++i) out.push_back(photo ? r.dye : r.wax);
+  return out;
+}
+
+TEST_F(PageTransmission, ColourRibbonPageStreamFromStatusToTransfer) {
+  ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1}})"));
+  ProgramResult r = print("");
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto log = commands();
+  for (const auto& l : log) EXPECT_FALSE(l.refused) << l.text;
+  auto setdata = setdata_of(log);
+  EXPECT_EQ(setdata.size(), 48u);
+  EXPECT_EQ(setdata, expected_setdata(false));
+  // Queries, then the setdata, then image size, four planes, print start, transfer.
+  std::vector<std::string> t = texts(log);
+  std::vector<std::string> head(t.begin(), t.begin() + 5);
+  EXPECT_EQ(head, (std::vector<std::string>{"R020000", "C160000", "R800000", "R010000", head[4]}));
+  EXPECT_EQ(head[4].substr(0, 4), "F200");
+  std::vector<std::string> tail(t.begin() + 5 + 48, t.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"S010004", "M009999", "M019999", "M029999", "M039999", "M100002",
+                                            "R020000", "R020000", "M110000"}));
+  for (const auto& l : log) {
+    long want = l.text == "S010004" ? 4 : l.text == "M100002" ? 2 : l.text.substr(3) == "9999" ? 4177924 : l.params;
+    EXPECT_EQ(l.params, want) << l.text;
+  }
+  EXPECT_EQ(prints(), 1u);
+  EXPECT_TRUE(session->shown().empty());  // a one-page job with one copy asks nothing
+  EXPECT_NE(get_data("RibbonKind").find("1"), std::string::npos);
+}
+
+TEST_F(PageTransmission, PhotoRibbonSendsTheDyeListAndThreePlanes) {
+  ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "6001", "ribbon": {"type": 1, "kind": 0}})"));
+  ProgramResult r = print("");
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto log = commands();
+  EXPECT_EQ(setdata_of(log), expected_setdata(true));
+  EXPECT_EQ(count(log, "C360000"), 1u);
+  EXPECT_EQ(count(log, "M039999"), 0u);  // no strong black: no black plane
+  EXPECT_EQ(count(log, "M009999") + count(log, "M019999") + count(log, "M029999"), 3u);
+  EXPECT_EQ(prints(), 1u);
+}
+
+TEST_F(PageTransmission, FirmwareTooOldStopsThePageWithItsMessage) {
+  ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5206", "ribbon": {"type": 1, "kind": 1}})"));
+  ProgramResult r = print("");
+  EXPECT_EQ(r.status, 0) << r.out;  // the page counts as done after the message
+  auto log = commands();
+  EXPECT_TRUE(setdata_of(log).empty());
+  EXPECT_EQ(count(log, "S010004"), 0u);
+  auto shown = session->shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "Vorn K72 Printer ");
+  EXPECT_EQ(shown[0].text, std::string(kQueue) + "\n\nStop Printing because the firmware of K-72 is too old.");
+  EXPECT_EQ(shown[0].style, 0x2030u);
+  EXPECT_EQ(prints(), 0u);
+}
+
+TEST_F(PageTransmission, StatusAtJobStartIsWaitedForOrReported) {
+  // 0x8002 is waited for; 0x8005 (after it) is a printer error shown with its code.
+  ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1}})", {},
+        R"([{"poll": 1, "status": "0x8002", "polls": 3}, {"poll": 4, "status": "0x8005", "polls": 1}])"));
+  ProgramResult r = print("");
+  EXPECT_EQ(r.status, 0) << r.out;
+  auto all = commands(true);
+  ASSERT_GE(all.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(all[i].text, "R000000");
+  EXPECT_EQ(count(all, "R020000"), 0u);
+  auto shown = session->shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, std::string(kQueue) + "\n\nPrinter Error\nError Code:8005h");
+}
+
+TEST_F(PageTransmission, CopiesAskForMediaAndCancelKeepsWhatWasPrinted) {
+  // Three copies: after the first the user presses Cancel on "Set Media".
+  ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1}})", {"CANCEL"}));
+  ProgramResult r = print("--copies 3");
+  EXPECT_EQ(r.status, 0) << r.out;
+  auto log = commands();
+  EXPECT_EQ(count(log, "M100002"), 1u);
+  EXPECT_EQ(count(log, "M110000"), 1u);
+  auto shown = session->shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, std::string(kQueue) + "\n\nSet Media and Press OK");
+  EXPECT_EQ(shown[0].style, 0x2031u);
+  EXPECT_EQ(prints(), 1u);
+}
+
+TEST_F(PageTransmission, TwoCopiesWithOkPrintTwice) {
+  ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5207", "ribbon": {"type": 3, "kind": 1}})", {"OK"}));
+  ProgramResult r = print("--copies 2");
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto log = commands();
+  EXPECT_EQ(count(log, "M100002"), 2u);
+  EXPECT_EQ(count(log, "M110000"), 2u);
+  EXPECT_EQ(count(log, "M130000"), 1u);  // the tray loaded between the copies
+  EXPECT_EQ(count(log, "M049999"), 1u);  // the primer panel, once for both copies
+  EXPECT_EQ(session->shown().size(), 1u);
+  EXPECT_EQ(prints(), 2u);
+}
+
+TEST_F(PageTransmission, NoDiscAsksForMediaAndYesToPrintEndCancels) {
+  // The tray comes without a disc: "Media not Present" (Cancel), "Print End?" (Yes).
+  ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1}, "tray": "in", "disc": false})", {"CANCEL", "YES"}));
+  print("");
+  auto shown = session->shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, std::string(kQueue) + "\n\nMedia not Present.\nSet the Media and press OK");
+  EXPECT_EQ(shown[0].style, 0x2031u);
+  EXPECT_EQ(shown[1].text, std::string(kQueue) + "\n\nPrint End?");
+  EXPECT_EQ(shown[1].style, 0x2034u);
+  EXPECT_EQ(count(commands(), "M110000"), 0u);
+}
+
+TEST_F(PageTransmission, PrinterErrorDuringThePageEndsItWithItsCode) {
+  ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1}})", {},
+        R"([{"command": "M100002", "status": "0x8201"}])"));
+  ProgramResult r = print("");
+  EXPECT_NE(r.status, 0) << r.out;
+  auto shown = session->shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, std::string(kQueue) + "\n\nPrinter Error\nError Code:8201h");
+  EXPECT_EQ(count(commands(), "M110000"), 0u);
+}
+
+TEST_F(PageTransmission, PrintFileHoldsThePageWithOrWithoutTheTransfer) {
+  ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1}})"));
+  set_data("FileOut", 1);
+  set_data("RibbonKind", 2);  // monochrome: the single black plane
+  for (DWORD noTransfer : {0u, 1u}) {
+    set_data("NoTransferCommand", noTransfer);
+    fs::path prn = root.path() / ("page-" + std::to_string(noTransfer) + ".prn");
+    ProgramResult r = print("--copies 3 --output " + quoted(prn));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::ifstream in(prn, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    // Image size, the black plane, one print start (one copy in a file), the transfer.
+    std::string expected = std::string("S010004\x07\xF8\x08\x00", 11) + "M039999" + std::string("\x00\x3F\xC0\x00", 4);
+    ASSERT_GE(bytes.size(), expected.size());
+    EXPECT_EQ(bytes.substr(0, expected.size()), expected);
+    size_t after_plane = 11 + 11 + 4177920;
+    std::string start_cmd = bytes.substr(after_plane, 7);
+    EXPECT_EQ(start_cmd, "M100002");
+    ASSERT_GE(bytes.size(), after_plane + 9);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[after_plane + 8]), 0x83);  // 0x81 + monochrome
+    EXPECT_EQ(bytes.substr(after_plane + 9), noTransfer ? "" : "M110000");
+  }
+  EXPECT_EQ(prints(), 0u);
+  EXPECT_TRUE(commands().empty());  // nothing was asked of the printer
+}
+
+}  // namespace
