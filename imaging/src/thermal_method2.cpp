@@ -53,13 +53,20 @@ inline double remaining_pow(const Method2Row& w, int T, int n) {
   return w.pow_values[slot];
 }
 
+// K1 keeps the temperature in its low half and T3 of that temperature in
+// its high half, so a row finds the scale of its old temperature without a
+// lookup.
+inline uint32_t temperature_entry(int t, int16_t t3) {
+  return static_cast<uint32_t>(t) | static_cast<uint32_t>(static_cast<uint16_t>(t3)) << 16;
+}
+
 void method2_pixels(const Method2Row& w, int x, int end) {
   const int16_t* T3 = w.T3;
   const double U = w.U, H = w.H, G = w.G;
   for (; x < end; ++x) {
     const int v = w.brow[x], a_in = w.arow[x], z = w.row[x];
     int32_t o = static_cast<int32_t>(w.K0p[x]);
-    int t = static_cast<int>(w.K1p[x]);
+    int t = static_cast<int>(w.K1p[x] & 0xffff);
     const int m = static_cast<int>(w.K2p[x]);
     if (std::abs(t - v) >= U) {
       int tn = t + 7 * v;
@@ -69,9 +76,9 @@ void method2_pixels(const Method2Row& w, int x, int end) {
       t = tn;
     }
     int32_t ol = o, orr = o;
-    if (x > 0 && std::abs(v - static_cast<int>(w.K1p[x - 1])) < U)
+    if (x > 0 && std::abs(v - static_cast<int>(w.K1p[x - 1] & 0xffff)) < U)
       ol = static_cast<int32_t>((static_cast<int64_t>(static_cast<int32_t>(w.K0p[x - 1])) + o) / 2);
-    if (x < w.X - 1 && std::abs(v - static_cast<int>(w.K1p[x + 1])) < U)
+    if (x < w.X - 1 && std::abs(v - static_cast<int>(w.K1p[x + 1] & 0xffff)) < U)
       orr = static_cast<int32_t>((static_cast<int64_t>(static_cast<int32_t>(w.K0p[x + 1])) + o) / 2);
     int n = static_cast<int16_t>((static_cast<int64_t>(ol) + orr) / 2);
     const int top = T3[t] - 1;
@@ -80,7 +87,7 @@ void method2_pixels(const Method2Row& w, int x, int end) {
     else if (n > top)
       n = top;
     w.K0[x] = static_cast<uint32_t>(n + 1);
-    w.K1[x] = static_cast<uint32_t>(t);
+    w.K1[x] = temperature_entry(t, T3[t]);
     const double P = remaining_pow(w, T3[t], n);
     const double factor = (1.0 - w.E) + (w.E + w.Kc) * (1.0 - P);
     int i = trunc_i32(factor * (m + 7 * a_in) * 0.125);
@@ -120,14 +127,15 @@ K72_AVX2 int method2_inner_avx2(const Method2Row& w, int begin, int end) {
   int x = begin;
   for (; x + 8 <= end; x += 8) {
     const __m256i v = load_u8x8(brow + x), a_in = load_u8x8(arow + x), z = load_u8x8(row + x);
-    __m256i o = load_i32x8(K0p + x), t = load_i32x8(K1p + x);
+    const __m256i t_entry = load_i32x8(K1p + x);
+    __m256i o = load_i32x8(K0p + x), t = _mm256_and_si256(t_entry, low16);
     const __m256i m = load_i32x8(K2p + x);
 
     // Temperature change and rescaled history.
     const __m256i moved = _mm256_cmpgt_epi32(abs_diff2(t, v), d_minus_1);
     __m256i tn = _mm256_add_epi32(t, _mm256_sub_epi32(_mm256_slli_epi32(v, 3), v));
     tn = _mm256_blendv_epi8(_mm256_srli_epi32(tn, 3), k255, _mm256_cmpgt_epi32(tn, k2047));
-    const __m256i t3_old = gather8(t3, t), t3_new = gather8(t3, tn);
+    const __m256i t3_old = _mm256_srai_epi32(t_entry, 16), t3_new = gather8(t3, tn);
     const __m256i hotter = _mm256_cmpgt_epi32(tn, v);
     const __m256d hg_lo = _mm256_blendv_pd(G, H, lo_mask(hotter)), hg_hi = _mm256_blendv_pd(G, H, hi_mask(hotter));
     const __m256d s_lo = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(lo_pd(t3_new), lo_pd(o)), hg_lo), lo_pd(t3_old));
@@ -140,8 +148,8 @@ K72_AVX2 int method2_inner_avx2(const Method2Row& w, int begin, int end) {
     // at most max(1, T3[t]) of its temperature, so a rescaled one stays
     // within |T3| x 16 < 2^20: the sums fit 32 bits and halve toward zero
     // exactly.
-    const __m256i near_l = _mm256_cmpgt_epi32(d, abs_diff2(v, load_i32x8(K1p + x - 1)));
-    const __m256i near_r = _mm256_cmpgt_epi32(d, abs_diff2(v, load_i32x8(K1p + x + 1)));
+    const __m256i near_l = _mm256_cmpgt_epi32(d, abs_diff2(v, _mm256_and_si256(load_i32x8(K1p + x - 1), low16)));
+    const __m256i near_r = _mm256_cmpgt_epi32(d, abs_diff2(v, _mm256_and_si256(load_i32x8(K1p + x + 1), low16)));
     const __m256i ol = _mm256_blendv_epi8(o, halve(_mm256_add_epi32(load_i32x8(K0p + x - 1), o)), near_l);
     const __m256i orr = _mm256_blendv_epi8(o, halve(_mm256_add_epi32(load_i32x8(K0p + x + 1), o)), near_r);
     __m256i n = halve(_mm256_add_epi32(ol, orr));
@@ -149,7 +157,7 @@ K72_AVX2 int method2_inner_avx2(const Method2Row& w, int begin, int end) {
     const __m256i t3_now = _mm256_blendv_epi8(t3_old, t3_new, moved);
     n = _mm256_max_epi32(_mm256_min_epi32(_mm256_max_epi32(n, zero_i), _mm256_sub_epi32(t3_now, one_i)), zero_i);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(K0 + x), _mm256_add_epi32(n, one_i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(K1 + x), t);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(K1 + x), _mm256_or_si256(t, _mm256_slli_epi32(t3_now, 16)));
 
     // Remaining fraction from the remembered powers; when a lane misses,
     // all eight are looked up one by one.
@@ -212,7 +220,10 @@ void thermal_method2(State& s, int p, uint8_t* plane) {
   const RovuParams& pr = s.params;
   const int X = s.x, Y = s.y;
   const size_t cols = static_cast<size_t>(s.work_cols);
+  // Every column starts at temperature 0 with no history.
   memset(s.work, 0, 6 * cols * sizeof(uint32_t));
+  uint32_t* start_t = s.work + 4 * cols;  // K1 of bank 1, read by row 0
+  for (size_t x = 0; x < cols; ++x) start_t[x] = temperature_entry(0, pp.t3[0]);
   int32_t t3[256], t2[256], t1s[256], t21[256];
   for (int i = 0; i < 256; ++i) {
     t3[i] = pp.t3[i];
