@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.1", 1);
+  setenv("K72_TIME_SCALE", "0.02", 1);
   return true;
 }();
 
@@ -167,6 +167,9 @@ class PrintEndToEnd : public ::testing::Test {
     WCHAR path[MAX_PATH];
     for (int folder : {CSIDL_COMMON_APPDATA, CSIDL_PROGRAM_FILES})
       ASSERT_EQ(SHGetFolderPathW(nullptr, folder | CSIDL_FLAG_CREATE, nullptr, 0, path), S_OK);
+    // An installed system has the sample colour package; page transmission needs it.
+    ProgramResult pack = run("k72ctl", "colorpack install");
+    ASSERT_EQ(pack.status, 0) << pack.out;
     fs::path sock = root.path() / "emu.sock";
     ASSERT_TRUE(emulator.start(sock, root.path() / "emu-state"));
     std::string error;
@@ -225,7 +228,10 @@ TEST_F(PrintEndToEnd, DriverSeesEachPageAsTheEngineDrewIt) {
   ASSERT_EQ(r.status, 0) << r.out;
   expect_page(3, *small_image, 1500, true);
 
-  // Printed into a file: the same page reaches the driver, the file is made.
+  // Printed into a file (the queue set to file output, without asking for
+  // the file options): the same page reaches the driver, the file is made.
+  for (const char* value : {"FileOut", "DisableFileout"})
+    ASSERT_EQ(run("k72ctl", std::string("printer data '") + kQueue + "' " + value + " dword 1").status, 0);
   r = print("--output " + quoted(root.path() / "disc.prn") + " " + quoted(root.path() / "small.png"));
   ASSERT_EQ(r.status, 0) << r.out;
   expect_page(4, *small_image, 1500, false);
