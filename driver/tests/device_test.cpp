@@ -248,6 +248,8 @@ TEST_F(DriverDevice, PageStartsWhiteAndIsRecordedAsSent) {
   for (ULONG i = 0; i < so->cjBits; ++i) bits[i] = static_cast<BYTE>(i * 7);
 
   fs::create_directories(root_->path() / "driver-pages");
+  // No copies: the page is recorded and nothing goes to the (file) printer.
+  d->pdev()->PlotDM.dm.dmCopies = 0;
   ASSERT_TRUE(DrvSendPage(so));
   EXPECT_EQ(d->pdev()->pvPageBits, so->pvScan0);
   EXPECT_EQ(d->pdev()->lPageDelta, 21);
@@ -255,7 +257,7 @@ TEST_F(DriverDevice, PageStartsWhiteAndIsRecordedAsSent) {
   EXPECT_EQ(d->pdev()->cyPage, 7);
   std::ifstream in(root_->path() / "driver-pages" / "page-1.ppm", std::ios::binary);
   std::string file((std::istreambuf_iterator<char>(in)), {});
-  const std::string header = "P6\n# stride 21\n# copies 1\n7 7\n255\n";
+  const std::string header = "P6\n# stride 21\n# copies 0\n7 7\n255\n";
   ASSERT_EQ(file.substr(0, header.size()), header);
   ASSERT_EQ(file.size(), header.size() + 147);
   for (ULONG i = 0; i < 147; i += 3) {  // RGB in the file, BGR in the surface
