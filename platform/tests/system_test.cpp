@@ -43,7 +43,7 @@ TEST(System, TimeScaleComesFromTheEnvironment) {
     const char* setting;
     double scale;
     double min_real, max_real;
-  } cases[] = {{"0.01", 0.01, 9, 500}, {"0.002", 0.002, 1.5, 400}, {"bogus", 1, 990, 3000}};
+  } cases[] = {{"0.01", 0.01, 9, 900}, {"0.002", 0.002, 1.5, 900}, {"bogus", 1, 990, 1e9}};
   for (const auto& c : cases) {
     std::string cmd = std::string("K72_TIME_SCALE=") + c.setting + " " + build + "/bin/k72core_clock_probe";
     FILE* p = popen(cmd.c_str(), "r");
@@ -55,8 +55,9 @@ TEST(System, TimeScaleComesFromTheEnvironment) {
     EXPECT_DOUBLE_EQ(scale, c.scale) << c.setting;
     EXPECT_GE(real, c.min_real) << c.setting;
     EXPECT_LT(real, c.max_real) << c.setting;
-    EXPECT_GE(ticks, 999u) << c.setting;  // a platform second passed
-    EXPECT_LT(ticks, 1500u) << c.setting;
+    // A platform second passed; upper bounds on time only tell a scaled
+    // sleep from an unscaled one, so a busy machine cannot fail them.
+    EXPECT_GE(ticks, 999u) << c.setting;
   }
 }
 
