@@ -7,6 +7,9 @@ bin=$build/bin
 export K72_ROOT=$build/demo-root
 export K72_BUILD_DIR=$build
 printer="Vorn K-72B(1xx)"
+# The emulated printer keeps the protocol's waits; a tenth of real time keeps
+# the demonstration short.
+export K72_TIME_SCALE=${K72_TIME_SCALE:-0.1}
 
 rm -rf "$K72_ROOT"
 step() { printf '\n== %s\n' "$*"; }
@@ -19,10 +22,13 @@ step "spooler"
 trap '"$bin/k72ctl" spooler stop >/dev/null 2>&1 || true' EXIT
 "$bin/k72ctl" spooler status
 
-step "printer \"$printer\" on USB001"
-mkdir -p "$K72_ROOT/ports"
-"$bin/k72ctl" port add USB001 --file "$K72_ROOT/ports/USB001.out"
-"$bin/k72ctl" printer add "$printer" --port USB001
+step "printer emulator and \"$printer\" on USB001"
+"$bin/k72-emulator" --socket "$K72_ROOT/emulator.sock" --state "$K72_ROOT/emulator" &
+emulator=$!
+trap '"$bin/k72ctl" spooler stop >/dev/null 2>&1 || true; kill $emulator 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -S "$K72_ROOT/emulator.sock" ] && break; sleep 0.05; done
+"$bin/k72ctl" port add USB001 --socket "$K72_ROOT/emulator.sock"
+"$bin/k72ctl" printer add "$printer" --port USB001 --monitor vorn_dralo_mn
 "$bin/k72ctl" printer list
 
 step "printer settings of \"$printer\" (seeded with their defaults)"
@@ -45,7 +51,20 @@ for ini in "$pkgdir"/*/color.ini; do
 done
 [ $found -eq 1 ] || echo "no colour package installed in $pkgdir"
 
+step "printing the example label"
+"$bin/k72-demo-label" "$K72_ROOT/demo-label.png"
+"$bin/k72print" --printer "$printer" "$K72_ROOT/demo-label.png"
+echo "the emulator's picture of the disc: $K72_ROOT/emulator/prints/0001.png"
+
+step "the same page into a print file"
+"$bin/k72ctl" printer data "$printer" FileOut dword 1
+"$bin/k72print" --printer "$printer" --output "$K72_ROOT/demo-label.prn" "$K72_ROOT/demo-label.png"
+"$bin/k72ctl" printer data "$printer" FileOut dword 0
+ls -l "$K72_ROOT/demo-label.prn"
+
 step "stopping the spooler"
 "$bin/k72ctl" spooler stop
+kill $emulator 2>/dev/null || true
+wait $emulator 2>/dev/null || true
 trap - EXIT
 echo "done; the platform root stays in $K72_ROOT"
