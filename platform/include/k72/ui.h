@@ -177,5 +177,9 @@ std::string backend_name();
 // Saves the window as a PNG as the display backend draws it. Fails (false)
 // without a display backend.
 bool screenshot(HWND window, const std::string& path);
+// Clicks the display backend's widget of a button as a person would, so the
+// click travels the display's way back into the model. False without a
+// display backend or when the widget takes no clicks.
+bool display_click(HWND button);
 
 }  // namespace k72::ui

@@ -93,9 +93,13 @@ void backend_destroyed(HWND hwnd) {
   if (Backend* b = backend()) b->destroyed(hwnd);
 }
 
+// K72_UI_INTERACTIVE=1 shows message boxes even on an offscreen display,
+// for runs where a script answers them through the windows.
 bool backend_interactive() {
   Backend* b = backend();
-  return b && b->interactive();
+  if (!b) return false;
+  const char* force = std::getenv("K72_UI_INTERACTIVE");
+  return b->interactive() || (force && std::string_view(force) == "1");
 }
 
 }  // namespace k72::ui::detail
@@ -115,6 +119,16 @@ bool screenshot(HWND window, const std::string& path) {
     ok = b->screenshot(w.hwnd, path);
   });
   return ok;
+}
+
+bool display_click(HWND button) {
+  detail::Backend* b = detail::backend();
+  if (!b) return false;
+  detail::on_owner(button, [&](detail::Window& w) {
+    w.dirty = true;
+    detail::sync_backend();
+  });
+  return b->click(button);
 }
 
 }  // namespace k72::ui

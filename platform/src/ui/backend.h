@@ -49,6 +49,8 @@ class Backend {
   virtual void update(const Snapshot& s) = 0;
   virtual void destroyed(HWND hwnd) = 0;
   virtual bool screenshot(HWND hwnd, const std::string& path) = 0;
+  // Clicks the widget of a button on the display's own thread.
+  virtual bool click(HWND hwnd) = 0;
   // True when a person can answer (a real display, not an offscreen one).
   virtual bool interactive() const = 0;
 };
