@@ -52,6 +52,10 @@ void setup() {
   const char* made = mkdtemp(pattern.data());
   if (!made) std::abort();
   g_dir = made;
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(g_dir, ec);
+  });
   setenv("K72_ROOT", (g_dir / "root").c_str(), 1);
   g_file = k72::to_utf16((g_dir / "case.dat").string());
 }
@@ -315,8 +319,6 @@ int main(int argc, char** argv) {
     std::string input = mutate(seeds[i % seeds.size()], random);
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
   }
-  std::error_code ec;
-  std::filesystem::remove_all(g_dir, ec);
   std::printf("%zu seeds, %ld mutations checked, %ld read as descriptions\n", seeds.size(), runs, g_read);
   return 0;
 }
