@@ -310,21 +310,58 @@ TEST_F(GdiPrint, CancelledJobIsSeenThroughEngCheckAbort) {
   EXPECT_FALSE(has("SendPage 2 copies=1"));
 }
 
-TEST_F(GdiPrint, MalformedRecordingFailsBeforeTheDriverIsLoaded) {
-  std::u16string doc = u"garbage", type = k72::gdi::kRecordedDatatype;
+// Little-endian words and records of a recording, for malformed files.
+std::string u32le(uint32_t v) {
+  return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                     static_cast<char>(v >> 24)};
+}
+std::string record(uint32_t type, const std::string& payload) { return u32le(type) + u32le(payload.size()) + payload; }
+const std::string kHeader = "K72M" + u32le(1) + u32le(16) + u32le(0);
+const std::string kStart = record(1, ""), kEnd = record(2, ""), kDone = record(6, "");
+
+TEST_F(GdiPrint, MalformedRecordingsFailBeforeTheDriverIsLoaded) {
+  std::string fill = record(4, std::string(20, '\0'));
+  BITMAPINFOHEADER h{40, 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  std::string dib = std::string(36, '\0') + std::string(reinterpret_cast<const char*>(&h), 40);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"another magic", "K72X" + kHeader.substr(4) + kStart + kEnd + kDone},
+      {"a later version", "K72M" + u32le(2) + kHeader.substr(8) + kDone},
+      {"devmode longer than the file", "K72M" + u32le(1) + u32le(16 + 500) + u32le(500) + kDone},
+      {"a page that never ends", kHeader + kStart + kDone},
+      {"no end of document", kHeader + kStart + fill + kEnd},
+      {"drawing outside a page", kHeader + fill + kDone},
+      {"bytes after the end", kHeader + kDone + "x"},
+      {"an unknown record", kHeader + record(99, "") + kDone},
+      {"a record cut short", kHeader + kStart + u32le(4) + u32le(20) + "abc"},
+      {"bitmap rows missing", kHeader + kStart + record(3, dib + std::string(15, '\0')) + kEnd + kDone},
+  };
+  for (const Case& c : cases) {
+    std::u16string doc = u"garbage", type = k72::gdi::kRecordedDatatype;
+    DOC_INFO_1W info{doc.data(), nullptr, type.data()};
+    DWORD id = StartDocPrinterW(q_, 1, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_NE(id, 0u) << GetLastError();
+    ASSERT_TRUE(write(q_, c.bytes));
+    ASSERT_TRUE(EndDocPrinter(q_));
+    std::vector<BYTE> buf;
+    ASSERT_TRUE(wait_until([&] {
+      JOB_INFO_1W* j = job_info(id, buf);
+      return j && (j->Status & JOB_STATUS_ERROR);
+    })) << c.what;
+    EXPECT_TRUE(calls(spooler_.pid()).empty()) << c.what;
+    ASSERT_TRUE(SetJobW(q_, id, 0, nullptr, JOB_CONTROL_CANCEL));
+  }
+  // The same pieces well formed print.
+  std::string good = kHeader + kStart + fill + record(3, dib + std::string(16, '\x7f')) + kEnd + kDone;
+  std::u16string doc = u"good", type = k72::gdi::kRecordedDatatype;
   DOC_INFO_1W info{doc.data(), nullptr, type.data()};
-  DWORD id = StartDocPrinterW(q_, 1, reinterpret_cast<LPBYTE>(&info));
-  ASSERT_NE(id, 0u) << GetLastError();
-  // A good header, then a page that never ends.
-  std::string bytes("K72M\x01\0\0\0\x10\0\0\0\0\0\0\0\x01\0\0\0\0\0\0\0", 24);
-  ASSERT_TRUE(write(q_, bytes));
+  ASSERT_NE(StartDocPrinterW(q_, 1, reinterpret_cast<LPBYTE>(&info)), 0u);
+  ASSERT_TRUE(write(q_, good));
   ASSERT_TRUE(EndDocPrinter(q_));
-  std::vector<BYTE> buf;
-  ASSERT_TRUE(wait_until([&] {
-    JOB_INFO_1W* j = job_info(id, buf);
-    return j && (j->Status & JOB_STATUS_ERROR);
-  }));
-  EXPECT_TRUE(calls(spooler_.pid()).empty());
+  ASSERT_TRUE(queue_empty());
+  EXPECT_EQ(slurp(path("out.prn")), "PAGE 1\n");
 }
 
 TEST_F(GdiPrint, ApplicationSideRefusals) {
