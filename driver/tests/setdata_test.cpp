@@ -14,12 +14,19 @@
 #include "settings_store.h"
 #include "setdata.h"
 #include "setdata_table.h"
+#include "von.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 k72test::TempRoot private_root;
+// The operation log (refused files are noted there) goes into the root.
+const bool log_in_root = [] {
+  std::u16string dir = k72::to_utf16(private_root.path().string() + "/");
+  lstrcpynW(logdir, dir.c_str(), MAX_PATH);
+  return true;
+}();
 
 WORD be16(const std::vector<BYTE>& d, int offset) { return static_cast<WORD>(d[offset] << 8 | d[offset + 1]); }
 
