@@ -28,6 +28,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -515,6 +518,9 @@ bool Mirror::click(HWND hwnd) {
   return true;
 }
 
+class QtBackend;
+extern QtBackend* g_backend_for_exit;
+
 class QtBackend : public Backend {
  public:
   bool start() {
@@ -539,30 +545,50 @@ class QtBackend : public Backend {
     });
     return done.get();
   }
-  void stop() {
-    if (!thread_.joinable()) return;
-    if (app_) QMetaObject::invokeMethod(app_, [] { QApplication::quit(); }, Qt::QueuedConnection);
-    thread_.join();
+  // At process end the GUI thread is parked for good, after the events
+  // queued so far, so that it never runs while the process's static objects
+  // (Qt's own among them) go away. The window system cleans up after us.
+  void park() {
+    if (parked_.exchange(true) || !app_) return;
+    auto done = std::make_shared<std::promise<void>>();
+    auto future = done->get_future();
+    QMetaObject::invokeMethod(
+        app_,
+        [done] {
+          done->set_value();
+          for (;;) pause();
+        },
+        Qt::QueuedConnection);
+    future.wait();
   }
+  // Qt makes some of its static objects on first use (first window, first
+  // picture); a handler registered after them runs before they are gone.
+  void register_exit_handler() { std::atexit([] { g_backend_for_exit->park(); }); }
   void update(const Snapshot& s) override {
     Mirror* m = mirror_;
-    if (m) QMetaObject::invokeMethod(app_, [m, s] { m->apply(s); }, Qt::QueuedConnection);
+    if (!m || parked_) return;
+    QMetaObject::invokeMethod(app_, [m, s] { m->apply(s); }, Qt::QueuedConnection);
+    if (s.visible && !s.parent && !shown_.exchange(true)) register_exit_handler();
   }
+  // Waits, so that no removal is still queued when the program ends.
   void destroyed(HWND hwnd) override {
     Mirror* m = mirror_;
-    if (m) QMetaObject::invokeMethod(app_, [m, hwnd] { m->remove(hwnd); }, Qt::QueuedConnection);
+    if (!m || parked_) return;
+    QMetaObject::invokeMethod(app_, [m, hwnd] { m->remove(hwnd); }, Qt::BlockingQueuedConnection);
   }
   bool screenshot(HWND hwnd, const std::string& path) override {
     Mirror* m = mirror_;
     if (!m) return false;
+    if (parked_) return false;
     bool ok = false;
     QString p = QString::fromStdString(path);
     QMetaObject::invokeMethod(app_, [&] { ok = m->shoot(hwnd, p); }, Qt::BlockingQueuedConnection);
+    if (!shot_.exchange(true)) register_exit_handler();
     return ok;
   }
   bool click(HWND hwnd) override {
     Mirror* m = mirror_;
-    if (!m) return false;
+    if (!m || parked_) return false;
     bool ok = false;
     QMetaObject::invokeMethod(app_, [&] { ok = m->click(hwnd); }, Qt::BlockingQueuedConnection);
     return ok;
@@ -574,9 +600,13 @@ class QtBackend : public Backend {
   QApplication* app_ = nullptr;
   Mirror* mirror_ = nullptr;
   bool interactive_ = false;
+  std::atomic<bool> parked_{false};
+  std::atomic<bool> shown_{false};
+  std::atomic<bool> shot_{false};
 };
 
 QtBackend* g_backend = nullptr;
+QtBackend* g_backend_for_exit = nullptr;
 
 }  // namespace
 }  // namespace k72::ui::detail
@@ -593,6 +623,7 @@ extern "C" __attribute__((visibility("default"))) k72::ui::detail::Backend* k72_
   auto* b = new k72::ui::detail::QtBackend;  // lives until the process ends
   if (!b->start()) return nullptr;
   g_backend = b;
-  std::atexit([] { g_backend->stop(); });
+  k72::ui::detail::g_backend_for_exit = b;
+  b->register_exit_handler();
   return b;
 }
