@@ -21,6 +21,9 @@ struct DespoolJob {
   // What the printer sent back; 0 bytes after the port's bounded wait.
   std::function<bool(uint8_t* data, uint32_t size, uint32_t* got)> read;
   std::function<bool()> cancelled;
+  // A processor that knows its pages reports each one sent; the job's
+  // pages printed then count these instead of spool offsets.
+  std::function<void()> page_sent;
   // Set by a processor that fails: ERROR_CANCELLED cancels the job, any
   // other number leaves it in error with that reason in its status text.
   uint32_t error = 0;

@@ -137,6 +137,14 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
       std::lock_guard guard(*lock.mutex());
       return give_up();
     };
+    work.page_sent = [&] {
+      std::lock_guard guard(*lock.mutex());
+      job->pages_sent = job->pages_sent.value_or(0) + 1;
+    };
+    {
+      std::lock_guard guard(*lock.mutex());
+      job->pages_sent = 0;
+    }
     const DatatypeProcessor* processor = find_datatype(datatype);
     complete = processor && (*processor)(work);
     if (!complete) failure = work.error ? work.error : ERROR_GEN_FAILURE;

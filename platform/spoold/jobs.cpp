@@ -76,6 +76,7 @@ uint32_t Job::status() const {
 }
 
 uint32_t Job::pages_printed() const {
+  if (pages_sent) return *pages_sent;
   return static_cast<uint32_t>(std::count_if(page_ends.begin(), page_ends.end(),
                                              [&](uint64_t end) { return end <= sent && end > 0; }));
 }

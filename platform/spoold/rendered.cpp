@@ -15,6 +15,7 @@ bool play(DespoolJob& job) {
   play.write = job.write;
   play.read = job.read;
   play.cancelled = job.cancelled;
+  play.page_sent = job.page_sent;
   job.error = gdi::play_recorded_job(play);
   return job.error == 0;
 }

@@ -47,6 +47,7 @@ struct Job {
   bool awaiting_eject = false;  // all bytes sent; the language monitor reports the end
   bool ejected = false;
   std::u16string status_text;  // why the job failed, shown in its record
+  std::optional<uint32_t> pages_sent;  // counted by a data-type processor
   ~Job();
   uint32_t status() const;
   uint32_t pages_printed() const;

@@ -289,17 +289,22 @@ TEST_F(GdiPrint, FailedSendPageFailsTheJobWithTheDriversError) {
 }
 
 TEST_F(GdiPrint, CancelledJobIsSeenThroughEngCheckAbort) {
-  set_data(u"TestWaitAbort", 1);
+  set_data(u"TestWaitAbort", 2);
   HDC dc = CreateDCW(nullptr, u"Q", nullptr, nullptr);
   ASSERT_NE(dc, nullptr);
-  int id = print_fills(dc, u"cancel me", {RGB(9, 9, 9), RGB(9, 9, 9)});
+  int id = print_fills(dc, u"cancel me", {RGB(9, 9, 9), RGB(9, 9, 9), RGB(9, 9, 9)});
   DeleteDC(dc);
   auto has = [&](const std::string& line) {
     auto c = calls(spooler_.pid());
     return std::find(c.begin(), c.end(), line) != c.end();
   };
-  ASSERT_TRUE(wait_until([&] { return has("SendPage 1 copies=1"); }));
+  ASSERT_TRUE(wait_until([&] { return has("SendPage 2 copies=1"); }));
   EXPECT_FALSE(has("abort seen"));
+  // The first page counts as printed while the second waits.
+  JobView view{};
+  ASSERT_TRUE(get_job(q_, id, view));
+  EXPECT_EQ(view.pages_printed, 1u);
+  EXPECT_EQ(view.total_pages, 3u);
   ASSERT_TRUE(SetJobW(q_, id, 0, nullptr, JOB_CONTROL_CANCEL));
   ASSERT_TRUE(queue_empty());
   ASSERT_TRUE(wait_until([&] { return has("detach"); }));
@@ -307,7 +312,7 @@ TEST_F(GdiPrint, CancelledJobIsSeenThroughEngCheckAbort) {
   std::vector<std::string> tail(c.end() - 6, c.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"abort seen", "EndDoc 1", "DisableSurface", "DisablePDEV",
                                             "DisableDriver", "detach"}));
-  EXPECT_FALSE(has("SendPage 2 copies=1"));
+  EXPECT_FALSE(has("SendPage 3 copies=1"));
 }
 
 // Little-endian words and records of a recording, for malformed files.

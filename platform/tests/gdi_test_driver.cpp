@@ -5,8 +5,8 @@
 // handle, and takes its behaviour from the queue's printer data:
 //   TestPageSize      surface width and height (default 64)
 //   TestFailSendPage  DrvSendPage fails with this last error
-//   TestWaitAbort     DrvSendPage waits until EngCheckAbort, then fails
-//                     with ERROR_CANCELLED
+//   TestWaitAbort     DrvSendPage of this page and later ones waits until
+//                     EngCheckAbort, then fails with ERROR_CANCELLED
 //   TestGlyphMode     the answer of DrvGetGlyphMode (default FO_PATHOBJ)
 #include <unistd.h>
 
@@ -147,7 +147,7 @@ BOOL SendPage(SURFOBJ* pso) {
       std::fclose(f);
     }
   }
-  if (p->wait_abort) {
+  if (p->wait_abort && static_cast<DWORD>(p->pages) >= p->wait_abort) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!EngCheckAbort(pso) && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -21,6 +21,8 @@ struct PlayJob {
   std::function<bool(uint8_t* data, uint32_t size, uint32_t* got)> read;
   // True once the job is cancelled or deleted (EngCheckAbort).
   std::function<bool()> cancelled;
+  // Called after each page the driver sent (DrvSendPage TRUE).
+  std::function<void()> page_sent;
 };
 
 // Plays a recorded job through the printer's driver: the library is loaded

@@ -202,6 +202,7 @@ uint32_t play_records(const PlayJob& job, const SpoolFile& file, uint64_t offset
       case rec::kEndPage:
         SetLastError(0);
         if (!send_page || !send_page(so)) return last_error_or(ERROR_GEN_FAILURE);
+        if (job.page_sent) job.page_sent();
         break;
       case rec::kStretchDib:
       case rec::kFillRect:
