@@ -12,6 +12,7 @@
 
 #include "engine_objects.h"
 #include "k72/spooler.h"
+#include "k72/strings.h"
 #include "k72b_dr.h"
 #include "k72test/spooler_process.h"
 #include "k72test/temp_root.h"
@@ -195,6 +196,32 @@ TEST_F(DriverDevice, ResetOnlyToTheSameDevice) {
   SetLastError(0);
   EXPECT_FALSE(DrvResetPDEV(a->dhpdev, other->dhpdev));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(DriverDevice, NoDeviceWithoutItsDescription) {
+  // Drivers whose data file is missing or is not a description.
+  const fs::path files[] = {root_->path() / "missing.dat", root_->write_file("garbage.dat", std::string(300, 'x'))};
+  for (size_t i = 0; i < std::size(files); ++i) {
+    const std::string driver = "Broken K-72 " + std::to_string(i), queue = "Broken queue " + std::to_string(i);
+    std::u16string name = k72::to_utf16(driver), env = u"Windows NT x86", path = u"/nowhere/k72b_dr.so";
+    std::u16string data = k72::to_utf16(files[i].string()), config = u"/nowhere/k72b_ui.so";
+    DRIVER_INFO_2W di{3, name.data(), env.data(), path.data(), data.data(), config.data()};
+    ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&di))) << GetLastError();
+    ASSERT_EQ(k72::spooler::add_queue({queue, "FILE1:", driver, "", 0, 0, 0}), 0u);
+    std::u16string queue_name = k72::to_utf16(queue);
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(queue_name.data(), &h, nullptr));
+    GDIINFO gdi;
+    EXPECT_EQ(DrvEnablePDEV(nullptr, nullptr, 0, nullptr, sizeof gdi, reinterpret_cast<ULONG*>(&gdi), 0, nullptr,
+                            nullptr, queue_name.data(), h),
+              nullptr)
+        << files[i];
+    ClosePrinter(h);
+  }
+  // No driver information at all.
+  EXPECT_EQ(DrvEnablePDEV(nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr,
+                          reinterpret_cast<HANDLE>(0x77)),
+            nullptr);
 }
 
 TEST_F(DriverDevice, PageBitmapFollowsTheDiameterOfEachDeviceContext) {
