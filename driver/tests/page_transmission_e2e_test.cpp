@@ -102,14 +102,15 @@ class PageTransmission : public ::testing::Test {
  protected:
   // Starts everything for a printer described by the scenario's "printer"
   // object and a user who answers with these buttons.
-  void start(const std::string& printer, std::vector<std::string> answers = {}, const std::string& faults = "[]") {
+  void start(const std::string& printer, std::vector<std::string> answers = {}, const std::string& faults = "[]",
+             const std::string& user = R"({"disc_on_load": true})") {
     WCHAR path[MAX_PATH];
     for (int folder : {CSIDL_COMMON_APPDATA, CSIDL_PROGRAM_FILES})
       ASSERT_EQ(SHGetFolderPathW(nullptr, folder | CSIDL_FLAG_CREATE, nullptr, 0, path), S_OK);
     ProgramResult pack = run("k72ctl", "colorpack install");
     ASSERT_EQ(pack.status, 0) << pack.out;
     fs::path scenario = root.write_file(
-        "scenario.json", "{\"printer\": " + printer + ", \"user\": {\"disc_on_load\": true}, \"faults\": " + faults + "}");
+        "scenario.json", "{\"printer\": " + printer + ", \"user\": " + user + ", \"faults\": " + faults + "}");
     fs::path sock = root.path() / "emu.sock";
     ASSERT_TRUE(emulator.start(sock, state(), scenario));
     std::string error;
@@ -279,6 +280,36 @@ TEST_F(PageTransmission, CopiesAskForMediaAndCancelKeepsWhatWasPrinted) {
   EXPECT_EQ(shown[0].text, std::string(kQueue) + "\n\nSet Media and Press OK");
   EXPECT_EQ(shown[0].style, 0x2031u);
   EXPECT_EQ(prints(), 1u);
+}
+
+TEST_F(PageTransmission, EveryPageOfATwoPageJobAsksForMedia) {
+  ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1}})", {"OK", "OK"}));
+  ProgramResult r = run("k72print", std::string("--printer '") + kQueue + "' " + quoted(image()) + " " + quoted(image()));
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto shown = session->shown();
+  ASSERT_EQ(shown.size(), 2u);
+  for (const auto& box : shown) EXPECT_EQ(box.text, std::string(kQueue) + "\n\nSet Media and Press OK");
+  EXPECT_EQ(prints(), 2u);
+}
+
+TEST_F(PageTransmission, NoMessageModeWaitsForTheTrayWithoutAsking) {
+  // Someone else (an autoloader) puts the tray back with a blank disc.
+  ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1}})", {}, "[]",
+                                R"({"disc_on_load": true, "reload_tray_ms": 3000})"));
+  fs::path logdir = run("k72ctl", "path 'C:\\ProgramData\\Vorn\\K-72'").out;
+  std::string dir = logdir.string();
+  while (!dir.empty() && dir.back() == '\n') dir.pop_back();
+  fs::create_directories(dir);
+  std::ofstream(fs::path(dir) / "EnableRobotics") << "1\n";
+  set_data("NotAutoLoadTrayAndDiskChangeMessage", 1);
+  ProgramResult r = print("--copies 2");
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto log = commands();
+  EXPECT_EQ(count(log, "M100002"), 2u);
+  EXPECT_EQ(count(log, "M110000"), 2u);
+  EXPECT_EQ(count(log, "M130000"), 0u);
+  EXPECT_TRUE(session->shown().empty());
+  EXPECT_EQ(prints(), 2u);
 }
 
 TEST_F(PageTransmission, TwoCopiesWithOkPrintTwice) {
