@@ -133,9 +133,10 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
       *got = 0;
       return channel && channel->read(data, size, got);
     };
+    // A restart ends this run too; the job then plays again from its start.
     work.cancelled = [&] {
       std::lock_guard guard(*lock.mutex());
-      return give_up();
+      return give_up() || job->restart;
     };
     work.page_sent = [&] {
       std::lock_guard guard(*lock.mutex());
@@ -194,6 +195,10 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
   lock.lock();
   job->active = false;
   job->printing = false;
+  if (failure && job->restart && !job->deleting) {
+    job->restart = false;
+    failure = 0;
+  }
   if (failure && !stopping_) {
     if (failure == ERROR_CANCELLED) {
       job->deleting = true;

@@ -324,6 +324,27 @@ std::string record(uint32_t type, const std::string& payload) { return u32le(typ
 const std::string kHeader = "K72M" + u32le(1) + u32le(16) + u32le(0);
 const std::string kStart = record(1, ""), kEnd = record(2, ""), kDone = record(6, "");
 
+TEST_F(GdiPrint, RestartedJobPlaysAgainFromItsStart) {
+  set_data(u"TestWaitAbort", 2);
+  HDC dc = CreateDCW(nullptr, u"Q", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  int id = print_fills(dc, u"again", {RGB(1, 1, 1), RGB(2, 2, 2)});
+  DeleteDC(dc);
+  auto count = [&](const std::string& line) {
+    auto c = calls(spooler_.pid());
+    return std::count(c.begin(), c.end(), line);
+  };
+  ASSERT_TRUE(wait_until([&] { return count("SendPage 2 copies=1") == 1; }));
+  ASSERT_TRUE(SetJobW(q_, id, 0, nullptr, JOB_CONTROL_RESTART));
+  ASSERT_TRUE(wait_until([&] { return count("SendPage 2 copies=1") == 2; }));
+  EXPECT_EQ(count("StartDoc again " + std::to_string(id)), 2);
+  EXPECT_EQ(count("abort seen"), 1);
+  EXPECT_EQ(jobs_of(q_).size(), 1u);  // still queued, printing again
+  ASSERT_TRUE(SetJobW(q_, id, 0, nullptr, JOB_CONTROL_CANCEL));
+  EXPECT_TRUE(queue_empty());
+  EXPECT_EQ(slurp(path("out.prn")), "PAGE 1\nPAGE 1\n");
+}
+
 TEST_F(GdiPrint, MalformedRecordingsFailBeforeTheDriverIsLoaded) {
   std::string fill = record(4, std::string(20, '\0'));
   BITMAPINFOHEADER h{40, 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
