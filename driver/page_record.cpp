@@ -37,10 +37,15 @@ void record_sent_page(PPDEV pPDev) {
   if (!pPDev->pvPageBits || pPDev->cxPage <= 0 || pPDev->cyPage <= 0) return;
 
   std::lock_guard lock(record_mutex);
+  auto name = [](const char* format, unsigned n) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, n);
+    return std::string(text);
+  };
   unsigned number = 1;
-  while (std::filesystem::exists(dir / ("page-" + std::to_string(number) + ".ppm"), ec)) ++number;
-  const std::filesystem::path final_path = dir / ("page-" + std::to_string(number) + ".ppm");
-  const std::filesystem::path temp_path = dir / (".page-" + std::to_string(number) + ".tmp");
+  while (std::filesystem::exists(dir / name("page-%u.ppm", number), ec)) ++number;
+  const std::filesystem::path final_path = dir / name("page-%u.ppm", number);
+  const std::filesystem::path temp_path = dir / name(".page-%u.tmp", number);
 
   int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
