@@ -18,6 +18,13 @@ using k72::ui::DialogItem;
 using k72::ui::DialogTemplate;
 using k72::ui::Kind;
 
+// The GUI thread is parked, not torn down, when the process ends, so the
+// toolkit's own objects are still held then; the leak checker of the
+// sanitizer build is told to leave the toolkit's libraries alone.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libQt5Core.so\nleak:libQt5Gui.so\nleak:libQt5Widgets.so\nleak:libqoffscreen.so\nleak:libfontconfig.so\n";
+}
+
 namespace {
 
 enum : int { kRibbon = 1031, kPackage = 1025, kMonotone = 1340, kLength = 1035, kLengthSpin = 1055, kList = 1200,

@@ -448,7 +448,7 @@ bool usable(const Window& w) {
   for (HWND p = w.parent; p;) {
     WindowPtr pw = find(p);
     if (!pw) return false;
-    if (!pw->enabled && pw->kind != Kind::Dialog) return false;
+    if (!pw->enabled) return false;  // a dialog disabled under a modal one takes no input
     if (!pw->visible) return false;
     p = pw->parent;
   }
