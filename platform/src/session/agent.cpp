@@ -87,8 +87,12 @@ std::unique_ptr<Agent> Agent::listen(DWORD session, std::string* error) {
   if (session == WTS_NO_CONSOLE_SESSION || session == WTS_CURRENT_SESSION) return fail("not a session number");
   std::filesystem::path path = agent_socket(session);
   std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  ::chmod(path.parent_path().c_str(), 0700);  // as the spooler keeps the run folder
+  // A run folder made here is private, as the spooler makes it; one that
+  // exists keeps its mode (a shared root opens it on purpose).
+  if (!std::filesystem::exists(path.parent_path(), ec)) {
+    std::filesystem::create_directories(path.parent_path(), ec);
+    ::chmod(path.parent_path().c_str(), 0700);
+  }
   int probe = wire::connect_agent(session);
   if (probe >= 0) {
     ::close(probe);
