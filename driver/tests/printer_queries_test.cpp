@@ -3,12 +3,7 @@
 // queue, and the clean-up of old log files.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -17,11 +12,11 @@
 #include <iterator>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "k72/spooler.h"
 #include "k72/strings.h"
+#include "k72test/emulator_process.h"
 #include "k72test/spooler_process.h"
 #include "k72test/temp_root.h"
 #include "printer_queries.h"
@@ -36,45 +31,6 @@ const bool time_scaled = [] {
   setenv("K72_TIME_SCALE", "0.1", 1);
   return true;
 }();
-
-fs::path build_dir() {
-  const char* dir = std::getenv("K72_BUILD_DIR");
-  return dir ? fs::path(dir) : fs::path();
-}
-
-// k72-emulator on a Unix socket, ended by its pid.
-class Emulator {
- public:
-  bool start(const fs::path& socket, const fs::path& state, const fs::path& scenario) {
-    fs::path program = build_dir() / "bin" / "k72-emulator";
-    pid_ = fork();
-    if (pid_ == 0) {
-      execl(program.c_str(), "k72-emulator", "--socket", socket.c_str(), "--state", state.c_str(), "--scenario",
-            scenario.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    for (int i = 0; i < 500 && pid_ > 0; ++i) {
-      if (fs::exists(socket)) return true;
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-  ~Emulator() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 std::vector<std::string> lines_of(const fs::path& file) {
   std::vector<std::string> lines;
@@ -124,8 +80,8 @@ class PrinterQueries : public ::testing::Test {
     fs::create_directories(state);
     write_bytes(state / "printer-log.bin", seeded_log());
     fs::path scenario = root.write_file("scenario.json", scenario_json);
-    ASSERT_TRUE(emulator.start(sock, state, scenario));
     std::string error;
+    ASSERT_TRUE(emulator.start(sock, state, scenario, &error)) << error;
     ASSERT_TRUE(spooler.start(&error)) << error;
     ASSERT_EQ(k72::spooler::add_port({port, "socket", sock.string()}), 0u);
     k72::spooler::Queue queue;
@@ -173,7 +129,7 @@ class PrinterQueries : public ::testing::Test {
 
   k72test::TempRoot root;
   k72test::SpoolerProcess spooler{root.path()};
-  Emulator emulator;
+  k72test::EmulatorProcess emulator;
   fs::path state, logs;
   HANDLE printer = nullptr;
   bool document = false;

@@ -1,0 +1,37 @@
+// Runs $K72_BUILD_DIR/bin/k72-emulator on a Unix socket for a test: start()
+// waits until the socket exists; the destructor ends it with SIGTERM and
+// waits for it.
+//
+//   k72test::EmulatorProcess emulator;
+//   ASSERT_TRUE(emulator.start(root.path() / "emu.sock", root.path() / "state", scenario));
+//   k72::spooler::add_port({"USB001", "socket", (root.path() / "emu.sock").string()});
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+namespace k72test {
+
+class EmulatorProcess {
+ public:
+  EmulatorProcess() = default;
+  ~EmulatorProcess();
+  EmulatorProcess(const EmulatorProcess&) = delete;
+  EmulatorProcess& operator=(const EmulatorProcess&) = delete;
+
+  // The scenario may be empty (none). False (with the reason in *error) when
+  // the program is missing, exits early, or makes no socket within 10 s.
+  bool start(const std::filesystem::path& socket, const std::filesystem::path& state,
+             const std::filesystem::path& scenario = {}, std::string* error = nullptr);
+  pid_t pid() const { return pid_; }
+
+  // $K72_BUILD_DIR/bin/k72-emulator.
+  static std::filesystem::path program();
+
+ private:
+  pid_t pid_ = -1;
+};
+
+}  // namespace k72test
