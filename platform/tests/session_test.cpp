@@ -2,6 +2,11 @@
 // the scripted agent program.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <thread>
 
 #include "k72/session.h"
@@ -125,6 +130,23 @@ TEST(SessionCalls, AnAgentThatStopsBeforeAnsweringFailsTheCall) {
   EXPECT_FALSE(send(2, u"t", u"x", MB_OK, 0, &response));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_BROKEN_PIPE));
   stopper.join();
+}
+
+TEST(SessionCalls, AStalledSenderDoesNotHoldTheAgent) {
+  k72test::TempRoot root;
+  auto local = std::make_unique<LocalAgent>(5, [](const k72::session::Message&) { return std::optional<DWORD>(IDOK); });
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string path = k72::session::agent_socket(5).string();
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  ASSERT_EQ(::send(fd, "K72M", 4, 0), 4);  // half a request, then nothing
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto started = std::chrono::steady_clock::now();
+  local.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  close(fd);
 }
 
 TEST(SessionCalls, BadArgumentsAreRefused) {

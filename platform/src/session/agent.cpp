@@ -3,12 +3,14 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -23,6 +25,7 @@ namespace k72::session {
 namespace {
 
 constexpr int kPollMs = 50;  // how often waiting threads look at the stop flag
+constexpr int kRequestTimeoutS = 10;  // real seconds for a request to arrive whole
 
 uid_t peer_uid(int fd) {
   ucred cred{};
@@ -124,6 +127,7 @@ void Agent::serve(const Handler& handler) {
   std::mutex mutex;
   std::condition_variable done;
   int running = 0;
+  std::set<int> clients;
   auto serve_one = [this, &handler](int client) {
     std::optional<Message> m = read_message(client, session_);
     if (m) {
@@ -141,7 +145,6 @@ void Agent::serve(const Handler& handler) {
         if (answer) send_answer(client, *answer);
       }
     }
-    ::close(client);
   };
   while (!stopping_) {
     pollfd p{fd_, POLLIN, 0};
@@ -149,17 +152,25 @@ void Agent::serve(const Handler& handler) {
     if (n <= 0 || !(p.revents & POLLIN)) continue;
     int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
+    // A sender that stalls in the middle of its request is dropped.
+    timeval limit{kRequestTimeoutS, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     {
       std::lock_guard lock(mutex);
       ++running;
+      clients.insert(client);
     }
     std::thread([&, client] {
       serve_one(client);
       std::lock_guard lock(mutex);
+      clients.erase(client);
+      ::close(client);
       if (--running == 0) done.notify_all();
     }).detach();
   }
+  // Wakes the threads still reading a request or waiting for a peer.
   std::unique_lock lock(mutex);
+  for (int client : clients) ::shutdown(client, SHUT_RDWR);
   done.wait(lock, [&] { return running == 0; });
 }
 
