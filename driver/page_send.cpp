@@ -308,7 +308,7 @@ void free_page_buffers(PAGE_JOB* job) {
 }  // namespace
 
 int page_message(const PAGE_JOB* job, UINT id, UINT style, DWORD errorCode) {
-  log_line_d(job->pPDev->sn, K72_LOG_TAG, u"message:", static_cast<int>(id));
+  log_line_d(job->pPDev->sn, K72_LOG_TAG, u"message ", static_cast<int>(id));
   return ShowUserMessage(job->printerName, id, style, errorCode);
 }
 
@@ -387,7 +387,7 @@ BOOL SendPageTrailer(PPDEV pPDev) {
   lock_data();
   if (job.hPrinter2) ClosePrinter(job.hPrinter2);
   unlock_data();
-  log_line_d(pPDev->sn, K72_LOG_TAG, u"SendPageTrailer: result", static_cast<int>(result));
+  log_line_d(pPDev->sn, K72_LOG_TAG, u"SendPageTrailer: result ", static_cast<int>(result));
   if (result == PT_OK) return TRUE;
   SetLastError(result == PT_CANCELLED ? ERROR_CANCELLED : ERROR_INTERNAL_ERROR);
   return FALSE;

@@ -50,7 +50,7 @@ int ShowUserMessage(LPCWSTR printerName, UINT id, UINT style, DWORD errorCode) {
   if (LPCWSTR c = driver_string(MSG_CAPTION)) lstrcpynW(caption, c, MSG_TEXT_CHARS);
   LPCWSTR message = driver_string(id);
   format_user_message(text, printerName, message ? message : u"", errorCode);
-  log_line_d(0, K72_LOG_TAG, u"ShowUserMessage:", static_cast<int>(id));
+  log_line_d(0, K72_LOG_TAG, u"ShowUserMessage ", static_cast<int>(id));
 
   if (!f_OsIsVistaOrLater) return MessageBoxW(nullptr, text, caption, style | kBoxStyle);
 

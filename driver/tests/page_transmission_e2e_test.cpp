@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -310,6 +311,52 @@ TEST_F(PageTransmission, NoMessageModeWaitsForTheTrayWithoutAsking) {
   EXPECT_EQ(count(log, "M130000"), 0u);
   EXPECT_TRUE(session->shown().empty());
   EXPECT_EQ(prints(), 2u);
+}
+
+TEST_F(PageTransmission, JobCancelledWhileWaitingForTheTrayEndsThePage) {
+  // No-message mode and a tray that nobody loads: the driver polls until
+  // the job is cancelled in the spooler.
+  ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1}, "disc": false})", {}, "[]",
+                                R"({"disc_on_load": false, "reload_tray_ms": -1})"));
+  std::string dir = run("k72ctl", "path 'C:\\ProgramData\\Vorn\\K-72'").out;
+  while (!dir.empty() && dir.back() == '\n') dir.pop_back();
+  fs::create_directories(dir);
+  std::ofstream(fs::path(dir) / "EnableRobotics") << "1\n";
+  set_data("NotAutoLoadTrayAndDiskChangeMessage", 1);
+  auto printing = std::async(std::launch::async, [&] { return print(""); });
+  bool ejected = false;
+  for (int i = 0; i < 1000 && !ejected; ++i) {
+    ejected = count(commands(), "M120000") > 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(ejected);
+  std::u16string name = u"Vorn K-72B(1xx)";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  DWORD needed = 0, jobs = 0;
+  EnumJobsW(h, 0, 10, 1, nullptr, 0, &needed, &jobs);
+  std::vector<BYTE> buffer(needed ? needed : 1);
+  ASSERT_TRUE(EnumJobsW(h, 0, 10, 1, buffer.data(), needed, &needed, &jobs));
+  ASSERT_EQ(jobs, 1u);
+  EXPECT_TRUE(SetJobW(h, reinterpret_cast<JOB_INFO_1W*>(buffer.data())->JobId, 0, nullptr, JOB_CONTROL_CANCEL));
+  ClosePrinter(h);
+  ASSERT_EQ(printing.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  printing.get();
+  EXPECT_EQ(count(commands(), "M110000"), 0u);
+  EXPECT_TRUE(session->shown().empty());
+  // The driver itself saw the cancellation and ended the page with 1951.
+  bool ended = false;
+  for (int i = 0; i < 500 && !ended; ++i) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path().extension() != ".txt") continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), {}), text;
+      for (size_t k = 0; k < bytes.size(); k += 2) text.push_back(bytes[k]);  // the ASCII of UTF-16LE
+      ended = ended || text.find("SendPageTrailer: result 1951") != std::string::npos;
+    }
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(ended);
 }
 
 TEST_F(PageTransmission, TwoCopiesWithOkPrintTwice) {
