@@ -91,6 +91,9 @@ int CheckOpmemoProperOrNot(const opmemo* rec);
 
 // 1 when all 512 bytes are 0xFF (a record never written).
 int opmemo_is_blank(const opmemo* rec);
+// 1 when the bytes before the CRC are all 0xFF, whatever the CRC holds (the
+// setdata tool's test before it rewrites the factory area).
+int opmemo_data_is_blank(const opmemo* rec);
 
 // The record number of a colour package's ROVU-ID and a ribbon code:
 // (ROVU-ID & 0x7F) + 40 x group, group 0 for code 0, 1 for codes 1 and 2,

@@ -40,12 +40,17 @@ OpmemoFault opmemo_fault(const opmemo* rec) {
 
 int CheckOpmemoProperOrNot(const opmemo* rec) { return opmemo_fault(rec) == OPMEMO_INTACT ? 1 : 0; }
 
-int opmemo_is_blank(const opmemo* rec) {
-  const BYTE* p = bytes_of(rec);
-  for (size_t i = 0; i < OPMEMO_SIZE; ++i)
+namespace {
+int all_ff(const BYTE* p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
     if (p[i] != 0xFF) return 0;
   return 1;
 }
+}  // namespace
+
+int opmemo_is_blank(const opmemo* rec) { return all_ff(bytes_of(rec), OPMEMO_SIZE); }
+
+int opmemo_data_is_blank(const opmemo* rec) { return all_ff(bytes_of(rec), OPMEMO_CRC_OFFSET); }
 
 int GetSectorNumber(BYTE rovuId, int ribbonCode) {
   int group;

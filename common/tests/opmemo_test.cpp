@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,27 +71,31 @@ TEST(Opmemo, ValidityBlankAndDamaged) {
   raw(&flipped)[0x100] ^= 0x01;
   opmemo bad_crc_only = sealed_record(2, 0, 0x100);
   raw(&bad_crc_only)[0x1FF] ^= 0x80;
+  opmemo blank_data = blank;
+  blank_data.crc = 0x12345678;
 
   struct Case {
     const char* what;
     opmemo rec;
     int intact;
     OpmemoFault fault;
-    int blank;
+    int blank, data_blank;
   } cases[] = {
-      {"sealed, version 0x100", sealed_record(3, 0x12345678 & ~1u, 0x100), 1, OPMEMO_INTACT, 0},
-      {"all 0xFF", blank, 0, OPMEMO_BAD_CRC, 1},
-      {"all 0xFF but one byte", almost_blank, 0, OPMEMO_BAD_CRC, 0},
-      {"bit 0 of byte 0 set", sealed_record(4, 1, 0x100), 0, OPMEMO_BAD_HEADER, 0},
-      {"version 0x101", sealed_record(5, 0, 0x101), 0, OPMEMO_BAD_VERSION, 0},
-      {"version 0", sealed_record(6, 0, 0), 0, OPMEMO_BAD_VERSION, 0},
-      {"a data byte changed", flipped, 0, OPMEMO_BAD_CRC, 0},
-      {"the stored CRC changed", bad_crc_only, 0, OPMEMO_BAD_CRC, 0},
+      {"sealed, version 0x100", sealed_record(3, 0x12345678 & ~1u, 0x100), 1, OPMEMO_INTACT, 0, 0},
+      {"all 0xFF", blank, 0, OPMEMO_BAD_CRC, 1, 1},
+      {"all 0xFF but one byte", almost_blank, 0, OPMEMO_BAD_CRC, 0, 0},
+      {"all 0xFF but the CRC", blank_data, 0, OPMEMO_BAD_CRC, 0, 1},
+      {"bit 0 of byte 0 set", sealed_record(4, 1, 0x100), 0, OPMEMO_BAD_HEADER, 0, 0},
+      {"version 0x101", sealed_record(5, 0, 0x101), 0, OPMEMO_BAD_VERSION, 0, 0},
+      {"version 0", sealed_record(6, 0, 0), 0, OPMEMO_BAD_VERSION, 0, 0},
+      {"a data byte changed", flipped, 0, OPMEMO_BAD_CRC, 0, 0},
+      {"the stored CRC changed", bad_crc_only, 0, OPMEMO_BAD_CRC, 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CheckOpmemoProperOrNot(&c.rec), c.intact) << c.what;
     EXPECT_EQ(opmemo_fault(&c.rec), c.fault) << c.what;
     EXPECT_EQ(opmemo_is_blank(&c.rec), c.blank) << c.what;
+    EXPECT_EQ(opmemo_data_is_blank(&c.rec), c.data_blank) << c.what;
   }
   // Sealing a record stores the reference CRC at 0x1FC, little-endian.
   opmemo resealed = flipped;
@@ -116,7 +121,7 @@ TEST(Opmemo, SectorNumbers) {
 colorini test_package(const char* name) {
   colorini ci;
   std::memset(&ci, 0, sizeof(ci));
-  std::strncpy(ci.name, name, sizeof(ci.name));
+  std::memcpy(ci.name, name, std::min(std::strlen(name), sizeof(ci.name)));
   ci.mono_gamma = 0x178;  // only the low byte is kept
   ci.rovuIdPhoto = 0x9A;
   ci.rovuIdOther = 0x0B;

@@ -19,6 +19,7 @@
 #include "k72test/emulator_process.h"
 #include "k72test/spooler_process.h"
 #include "k72test/temp_root.h"
+#include "opmemo.h"
 #include "printer_queries.h"
 #include "settings_readers.h"
 #include "von.h"
@@ -259,6 +260,24 @@ TEST_F(PrinterQueries, SerialNumberAndConsumables) {
   EXPECT_EQ(reply[4], 77);
   EXPECT_EQ(reply[6], 55);
   EXPECT_EQ(GetRibbonType(reply[2], reply[3]), RIBBON_COLORP);
+}
+
+// Records the emulator sealed with its own CRC read as intact; a blank and
+// an unsealed record are told apart.
+TEST_F(PrinterQueries, MemoRecordsFromThePrinter) {
+  start(R"({"memo": [{"record": 45, "hex": "00000000 57415820 00010000", "fill": 0, "seal": true},
+                     {"record": 47, "hex": "00000000 57415820 00010000", "fill": 0}]})");
+  start_document();
+  struct Case {
+    const char* command;
+    int intact, blank;
+  } cases[] = {{"F200045", 1, 0}, {"F200046", 0, 1}, {"F200047", 0, 0}};
+  for (const auto& c : cases) {
+    opmemo rec;
+    ASSERT_EQ(get_printer_data(&pdev, c.command, 7, reinterpret_cast<LPBYTE>(&rec), sizeof(rec)), 1) << c.command;
+    EXPECT_EQ(CheckOpmemoProperOrNot(&rec), c.intact) << c.command;
+    EXPECT_EQ(opmemo_is_blank(&rec), c.blank) << c.command;
+  }
 }
 
 TEST(PrinterQueryRules, RibbonCodes) {
