@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "k72test/emulator_process.h"
 #include "k72test/scripted_session.h"
 #include "k72test/spooler_process.h"
 #include "k72test/temp_root.h"
@@ -59,39 +60,6 @@ ProgramResult run(const std::string& program, const std::string& args) {
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
-class Emulator {
- public:
-  bool start(const fs::path& socket, const fs::path& state, const fs::path& scenario) {
-    fs::path program = build_dir() / "bin" / "k72-emulator";
-    pid_ = fork();
-    if (pid_ == 0) {
-      execl(program.c_str(), "k72-emulator", "--socket", socket.c_str(), "--state", state.c_str(), "--scenario",
-            scenario.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    for (int i = 0; i < 500 && pid_ > 0; ++i) {
-      if (fs::exists(socket)) return true;
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-  ~Emulator() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
 // One line of the emulator's command log: the text and its parameter count.
 struct Logged {
   std::string text;
@@ -113,8 +81,8 @@ class PageTransmission : public ::testing::Test {
     fs::path scenario = root.write_file(
         "scenario.json", "{\"printer\": " + printer + ", \"user\": " + user + ", \"faults\": " + faults + "}");
     fs::path sock = root.path() / "emu.sock";
-    ASSERT_TRUE(emulator.start(sock, state(), scenario));
     std::string error;
+    ASSERT_TRUE(emulator.start(sock, state(), scenario, &error)) << error;
     ASSERT_TRUE(spooler.start(&error)) << error;
     ProgramResult port = run("k72ctl", "port add USB001 --socket " + quoted(sock));
     ASSERT_EQ(port.status, 0) << port.out;
@@ -179,7 +147,7 @@ class PageTransmission : public ::testing::Test {
 
   k72test::TempRoot root;
   k72test::SpoolerProcess spooler{root.path()};
-  Emulator emulator;
+  k72test::EmulatorProcess emulator;
   std::optional<k72test::ScriptedSession> session;
 };
 
