@@ -363,6 +363,8 @@ TEST_F(GdiPrint, MalformedRecordingsFailBeforeTheDriverIsLoaded) {
       {"an unknown record", kHeader + record(99, "") + kDone},
       {"a record cut short", kHeader + kStart + u32le(4) + u32le(20) + "abc"},
       {"bitmap rows missing", kHeader + kStart + record(3, dib + std::string(15, '\0')) + kEnd + kDone},
+      {"devmode claiming more than was recorded", "K72M" + u32le(1) + u32le(16 + 72) + u32le(72) +
+                                                       std::string(68, '\0') + u32le(220 | (36u << 16)) + kDone},
   };
   for (const Case& c : cases) {
     std::u16string doc = u"garbage", type = k72::gdi::kRecordedDatatype;

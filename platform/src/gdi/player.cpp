@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "../spooler/client.h"
@@ -12,6 +13,7 @@
 #include "k72/gdi_text.h"
 #include "record_format.h"
 #include "win/winerror.h"
+#include "win/wingdi.h"
 #include "win/winspool.h"
 
 namespace k72::gdi {
@@ -61,6 +63,17 @@ bool stretch_header_ok(const uint8_t* fixed, uint32_t payload) {
   return payload == rec::kStretchDibFixed + stride * rows;
 }
 
+// A recorded devmode must span exactly its own size fields: the driver reads
+// through dmSize and dmDriverExtra, and is given no length of its own.
+bool devmode_fits(const std::vector<uint8_t>& devmode) {
+  if (devmode.empty()) return true;
+  if (devmode.size() < offsetof(DEVMODEW, dmFields)) return false;
+  DEVMODEW head;
+  std::memcpy(&head, devmode.data(), offsetof(DEVMODEW, dmFields));
+  return head.dmSize >= offsetof(DEVMODEW, dmFields) && head.dmSize <= sizeof(DEVMODEW) &&
+         size_t{head.dmSize} + head.dmDriverExtra == devmode.size();
+}
+
 // Checks the whole recording's structure before anything is played.
 uint32_t scan(const SpoolFile& file, Recording& out) {
   uint8_t head[rec::kHeaderFixed];
@@ -72,6 +85,7 @@ uint32_t scan(const SpoolFile& file, Recording& out) {
     return ERROR_INVALID_DATA;
   out.devmode.resize(devmode_size);
   if (devmode_size && !file.read(rec::kHeaderFixed, out.devmode.data(), devmode_size)) return ERROR_INVALID_DATA;
+  if (!devmode_fits(out.devmode)) return ERROR_INVALID_DATA;
   out.first_record = header_size;
 
   uint64_t offset = header_size;
