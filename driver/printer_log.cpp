@@ -11,9 +11,11 @@
 
 namespace {
 
-// logdir + an ASCII name; 0 when it does not fit.
+// logdir + an ASCII name; 0 when it does not fit or there is no log
+// directory (start-up did not set one).
 int log_dir_path(const char* name, WCHAR path[MAX_PATH]) {
   int dir = lstrlenW(logdir);
+  if (dir == 0) return 0;
   int len = static_cast<int>(std::strlen(name));
   if (dir + len >= MAX_PATH) return 0;
   lstrcpynW(path, logdir, MAX_PATH);
