@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "k72/clock.h"
@@ -188,6 +189,21 @@ TEST(UiThreads, PostAndSendReachADialogOnAnotherThread) {
   t.join();
   EXPECT_EQ(result.load(), 17);
   EXPECT_FALSE(PostMessageW(h, WM_USER + 1, 17, 0));
+}
+
+TEST(UiThreads, FindingWindowsNeverWaitsForABusyThread) {
+  Recorder r;
+  HWND dlg = open_controls_dialog(r);
+  ShowWindow(dlg, SW_SHOW);
+  // This thread now blocks without taking messages while another looks.
+  auto found = std::async(std::launch::async, [] {
+    return std::make_pair(k72::ui::find_window(u"Controls"), k72::ui::top_windows().size());
+  });
+  ASSERT_EQ(found.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  auto [window, count] = found.get();
+  EXPECT_EQ(window, dlg);
+  EXPECT_EQ(count, 1u);
+  DestroyWindow(dlg);
 }
 
 TEST(UiThreads, ThreadMessagesAndQuit) {

@@ -102,6 +102,7 @@ LRESULT default_dialog(Window& d, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_SETTEXT:
       d.text = lp ? reinterpret_cast<LPCWSTR>(lp) : u"";
+      d.set_caption(d.text);
       return TRUE;
   }
   return common_proc(d, msg, wp, lp);
@@ -143,6 +144,7 @@ WindowPtr create_dialog(HINSTANCE module, const DialogTemplate& t, HWND parent, 
   d->module = module;
   d->owner = child ? nullptr : (parent ? top_level_of(parent) : nullptr);
   d->text = t.caption ? t.caption : u"";
+  d->set_caption(d->text);
   d->style = t.style | (child ? WS_CHILD : 0);
   d->cx = t.cx;
   d->cy = t.cy;

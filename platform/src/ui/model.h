@@ -4,7 +4,9 @@
 // threads run there through a sent message (on_owner).
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,12 +56,13 @@ struct Window {
   std::u16string text;
   DWORD style = 0;
   short x = 0, y = 0, cx = 0, cy = 0;  // dialog units within the parent
-  bool enabled = true;
-  bool visible = false;
+  // Read by any thread (finding windows), written by the owner.
+  std::atomic<bool> enabled{true};
+  std::atomic<bool> visible{false};
   LONG_PTR userdata = 0;
   std::vector<HWND> children;
   bool dirty = true;
-  bool destroying = false;
+  std::atomic<bool> destroying{false};
 
   // Dialogs.
   DLGPROC dlgproc = nullptr;
@@ -68,6 +71,17 @@ struct Window {
   LONG_PTR dlg_user = 0;
   std::u16string font;
   WORD point = 8;
+  // The caption of a dialog as other threads may read it (find_window).
+  std::u16string caption() const {
+    std::lock_guard lock(caption_mutex);
+    return caption_copy;
+  }
+  void set_caption(std::u16string c) {
+    std::lock_guard lock(caption_mutex);
+    caption_copy = std::move(c);
+  }
+  mutable std::mutex caption_mutex;
+  std::u16string caption_copy;
   LANGID lang = 0;
   bool modal = false;
   bool ended = false;

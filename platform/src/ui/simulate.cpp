@@ -373,16 +373,18 @@ bool checked(HWND button) { return view(button).check == BST_CHECKED; }
 bool enabled(HWND window) { return view(window).enabled; }
 bool visible(HWND window) { return view(window).visible; }
 
+// These read only what any thread may read, so that they never wait for a
+// window's thread (which may be busy or blocked).
 std::vector<HWND> top_windows() {
   std::vector<HWND> out;
   for (const WindowPtr& w : all_windows())
-    if (!w->parent && view(w->hwnd).visible) out.push_back(w->hwnd);
+    if (!w->parent && w->visible && !w->destroying) out.push_back(w->hwnd);
   return out;
 }
 
 HWND find_window(std::u16string_view caption) {
-  for (HWND h : top_windows())
-    if (text(h) == caption) return h;
+  for (const WindowPtr& w : all_windows())
+    if (!w->parent && w->visible && w->kind == Kind::Dialog && w->caption() == caption) return w->hwnd;
   return nullptr;
 }
 
