@@ -84,6 +84,27 @@ TEST(UiResources, LoadStringFormsAndMissingResources) {
   DestroyWindow(d);
 }
 
+TEST(UiResources, ASharedObjectsTablesBelongToItsHandle) {
+  HMODULE mod = LoadLibraryW(u"ui_test_module.so");
+  ASSERT_NE(mod, nullptr);
+  WCHAR buf[32];
+  EXPECT_EQ(LoadStringW(mod, 1933, buf, 32), 7);
+  setenv("K72_UI_LANG", "ja", 1);
+  EXPECT_EQ(LoadStringW(mod, 1933, buf, 32), 5);
+  EXPECT_EQ(std::u16string(buf), u"バージョン");
+  unsetenv("K72_UI_LANG");
+  // Each module sees its own tables only.
+  EXPECT_EQ(LoadStringW(mod, kStringCaption, buf, 32), 0);
+  EXPECT_EQ(LoadStringW(nullptr, 1933, buf, 32), 0);
+  Recorder r;
+  HWND d = CreateDialogParamW(mod, u"VERSION_INFO", nullptr, recording_proc, reinterpret_cast<LPARAM>(&r));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(k72::ui::text(GetDlgItem(d, 1041)), u"Version 1.0.0.3");
+  EXPECT_EQ(GetWindowLongPtrW(d, GWLP_HINSTANCE), reinterpret_cast<LONG_PTR>(mod));
+  DestroyWindow(d);
+  EXPECT_TRUE(FreeLibrary(mod));
+}
+
 // A count-down as the messenger's file-out dialog has: a timer ticks the
 // static text down once a second and the dialog ends itself at 0.
 INT_PTR CALLBACK countdown_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {

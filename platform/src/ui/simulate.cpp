@@ -256,7 +256,13 @@ void run_input(HWND hwnd, LPARAM key) {
       break;
     case Input::Text:
       on_owner(hwnd, [&](Window& w) {
+        // The display's widget shows the refused text until the model's
+        // next snapshot puts the control's own text back.
         if (!usable(w) || !editable(w) || w.text == in.text) return;
+        if (w.kind == Kind::Edit && (w.style & ES_NUMBER) &&
+            std::any_of(in.text.begin(), in.text.end(), [](char16_t c) { return c < u'0' || c > u'9'; }))
+          return;
+        if (w.limit > 0 && static_cast<int>(in.text.size()) > w.limit) return;
         w.text = in.text;
         w.sel_start = w.sel_end = std::clamp(in.a, 0, static_cast<int>(w.text.size()));
         text_changed(w);
