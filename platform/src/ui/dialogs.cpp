@@ -156,7 +156,6 @@ WindowPtr create_dialog(HINSTANCE module, const DialogTemplate& t, HWND parent, 
   d->frame = std::move(frame);
   d->enabled = !(t.style & WS_DISABLED);
   if (child) d->style &= ~(WS_POPUP | WS_CAPTION | WS_SYSMENU);
-  if (child) d->parent = parent;
   if (child)
     if (WindowPtr p = find(parent)) p->children.push_back(d->hwnd);
   WindowPtr previous;
