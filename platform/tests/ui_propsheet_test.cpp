@@ -215,6 +215,10 @@ TEST(SheetArguments, BadHeadersFail) {
   h.nPages = 1;
   h.ppsp = &p;
   EXPECT_EQ(PropertySheetW(&h), -1);
+  p.dwSize = 0;  // a page of no size would make every page the first one
+  p.pszTemplate = u"STANDARD";
+  EXPECT_EQ(PropertySheetW(&h), -1);
+  EXPECT_EQ(CreatePropertySheetPageW(&p), nullptr);
   EXPECT_EQ(CreatePropertySheetPageW(nullptr), nullptr);
 }
 

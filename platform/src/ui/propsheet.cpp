@@ -252,6 +252,10 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW h) {
         bytes += reinterpret_cast<const PROPSHEETPAGEW*>(bytes)->dwSize;
         src = reinterpret_cast<const PROPSHEETPAGEW*>(bytes);
       }
+      if (src->dwSize < offsetof(PROPSHEETPAGEW, pcRefParent)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+      }
       p.desc = copy_page(src);
     } else {
       HPROPSHEETPAGE handle = h->phpage[i];
