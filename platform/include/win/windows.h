@@ -21,3 +21,4 @@
 #include "commctrl.h"
 #include "prsht.h"
 #include "wtsapi32.h"
+#include "namedpipe.h"
