@@ -3,9 +3,7 @@
 // read handle, and the job is completed by the monitor's ejection report.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "k72/spooler.h"
+#include "k72test/emulator_process.h"
 #include "k72test/spooler_process.h"
 #include "k72test/temp_root.h"
 #include "printer_exchange.h"
@@ -38,40 +37,6 @@ fs::path build_dir() {
   const char* dir = std::getenv("K72_BUILD_DIR");
   return dir ? fs::path(dir) : fs::path();
 }
-
-// k72-emulator on a Unix socket in the root, ended by its pid.
-class Emulator {
- public:
-  bool start(const fs::path& socket, const fs::path& state, const fs::path& scenario) {
-    fs::path program = build_dir() / "bin" / "k72-emulator";
-    pid_ = fork();
-    if (pid_ == 0) {
-      execl(program.c_str(), "k72-emulator", "--socket", socket.c_str(), "--state", state.c_str(), "--scenario",
-            scenario.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    for (int i = 0; i < 500 && pid_ > 0; ++i) {
-      if (fs::exists(socket)) return true;
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-  ~Emulator() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 std::vector<std::string> lines_of(const fs::path& file) {
   std::vector<std::string> lines;
@@ -120,8 +85,8 @@ class EndToEnd : public ::testing::TestWithParam<const char*> {
     scenario = root.write_file("scenario.json",
                                R"({"printer": {"firmware": "6001", "ribbon": {"type": 3, "kind": 1}}})");
     commands_log = state / "commands.log";
-    ASSERT_TRUE(emulator.start(sock, state, scenario));
     std::string error;
+    ASSERT_TRUE(emulator.start(sock, state, scenario, &error)) << error;
     ASSERT_TRUE(spooler.start(&error)) << error;
     ASSERT_EQ(k72::spooler::add_port({GetParam(), "socket", sock.string()}), 0u);
     k72::spooler::Queue queue;
@@ -133,7 +98,7 @@ class EndToEnd : public ::testing::TestWithParam<const char*> {
 
   k72test::TempRoot root;
   k72test::SpoolerProcess spooler{root.path()};
-  Emulator emulator;
+  k72test::EmulatorProcess emulator;
   fs::path scenario, commands_log;
 };
 

@@ -4,24 +4,22 @@
 // sent; the test compares it pixel for pixel with what the engine draws.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "image_file.h"
 #include "k72/gdi_render.h"
 #include "k72/spooler.h"
+#include "k72test/emulator_process.h"
 #include "k72test/spooler_process.h"
 #include "k72test/temp_root.h"
 #include "placement.h"
@@ -61,39 +59,6 @@ ProgramResult run(const std::string& program, const std::string& args) {
 }
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
-
-class Emulator {
- public:
-  bool start(const fs::path& socket, const fs::path& state) {
-    fs::path program = build_dir() / "bin" / "k72-emulator";
-    pid_ = fork();
-    if (pid_ == 0) {
-      execl(program.c_str(), "k72-emulator", "--socket", socket.c_str(), "--state", state.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    for (int i = 0; i < 500 && pid_ > 0; ++i) {
-      if (fs::exists(socket)) return true;
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-  ~Emulator() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 // A page as the driver recorded it.
 struct Page {
@@ -171,8 +136,8 @@ class PrintEndToEnd : public ::testing::Test {
     ProgramResult pack = run("k72ctl", "colorpack install");
     ASSERT_EQ(pack.status, 0) << pack.out;
     fs::path sock = root.path() / "emu.sock";
-    ASSERT_TRUE(emulator.start(sock, root.path() / "emu-state"));
     std::string error;
+    ASSERT_TRUE(emulator.start(sock, root.path() / "emu-state", {}, &error)) << error;
     ASSERT_TRUE(spooler.start(&error)) << error;
     ProgramResult port = run("k72ctl", "port add USB001 --socket " + quoted(sock));
     ASSERT_EQ(port.status, 0) << port.out;
@@ -199,7 +164,7 @@ class PrintEndToEnd : public ::testing::Test {
 
   k72test::TempRoot root;
   k72test::SpoolerProcess spooler{root.path()};
-  Emulator emulator;
+  k72test::EmulatorProcess emulator;
 };
 
 TEST_F(PrintEndToEnd, DriverSeesEachPageAsTheEngineDrewIt) {
