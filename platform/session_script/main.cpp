@@ -9,8 +9,10 @@
 // Blank lines and lines starting with '#' are skipped. When the script runs
 // out every box gets its default button. The log has one line a box:
 //   session=N style=0xSSSSSSSS timeout=T wait=W answer=A title="..." text="..."
-// with the texts in UTF-8, '\n', '"' and '\\' escaped. SIGTERM or SIGINT
-// ends the agent.
+// with the texts in UTF-8, '\n', '"' and '\\' escaped. Program starts asked
+// of the session are carried out as any agent does and logged as
+//   start session=N error=E pid=P path="..."
+// SIGTERM or SIGINT ends the agent.
 #include <signal.h>
 
 #include <cstdio>
@@ -154,6 +156,12 @@ int main(int argc, char** argv) {
     log << head << (answer ? std::to_string(*answer) : std::string("none")) << " title=" << quoted(m.title)
         << " text=" << quoted(m.text) << std::endl;
     return answer;
+  }, [&](const k72::session::StartRequest& r, DWORD* pid) -> DWORD {
+    DWORD error = k72::session::start_program_here(r, pid);
+    std::lock_guard lock(mutex);
+    log << "start session=" << r.session << " error=" << error << " pid=" << (error ? 0 : *pid)
+        << " path=" << quoted(r.path) << std::endl;
+    return error;
   });
   g_stop = 1;
   watcher.join();

@@ -93,6 +93,7 @@ std::vector<ShownBox> ScriptedSession::shown() const {
   std::vector<ShownBox> out;
   std::ifstream in(log_);
   for (std::string line; std::getline(in, line);) {
+    if (line.rfind("start ", 0) == 0) continue;
     ShownBox b;
     b.session = static_cast<unsigned>(std::strtoul(field(line, "session").c_str(), nullptr, 10));
     b.style = static_cast<unsigned>(std::strtoul(field(line, "style").c_str(), nullptr, 16));
@@ -103,6 +104,14 @@ std::vector<ShownBox> ScriptedSession::shown() const {
     b.text = field(line, "text");
     out.push_back(b);
   }
+  return out;
+}
+
+std::vector<std::string> ScriptedSession::started() const {
+  std::vector<std::string> out;
+  std::ifstream in(log_);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("start ", 0) == 0 && field(line, "error") == "0") out.push_back(field(line, "path"));
   return out;
 }
 

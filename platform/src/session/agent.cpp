@@ -43,11 +43,12 @@ bool peer_gone(int fd) {
   return ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
+// The rest of a message box request whose magic has been read.
 std::optional<Message> read_message(int fd, DWORD session) {
   uint8_t header[wire::kRequestHeaderSize];
-  if (!wire::read_all(fd, header, sizeof(header))) return std::nullopt;
-  if (std::memcmp(header, wire::kRequestMagic, 4) != 0 || wire::get_u32(header + 4) != kProtocolVersion)
-    return std::nullopt;
+  std::memcpy(header, wire::kRequestMagic, 4);
+  if (!wire::read_all(fd, header + 4, sizeof(header) - 4)) return std::nullopt;
+  if (wire::get_u32(header + 4) != kProtocolVersion) return std::nullopt;
   Message m;
   m.session = session;
   m.style = wire::get_u32(header + 8);
@@ -123,12 +124,19 @@ std::unique_ptr<Agent> Agent::listen(DWORD session, std::string* error) {
 
 void Agent::stop() { stopping_ = true; }
 
-void Agent::serve(const Handler& handler) {
+void Agent::serve(const Handler& handler, const StartHandler& starter) {
   std::mutex mutex;
   std::condition_variable done;
   int running = 0;
   std::set<int> clients;
-  auto serve_one = [this, &handler](int client) {
+  auto serve_one = [this, &handler, &starter](int client) {
+    char magic[4];
+    if (!wire::read_all(client, magic, 4)) return;
+    if (std::memcmp(magic, wire::kStartMagic, 4) == 0) {
+      wire::serve_start(client, session_, peer_uid(client), starter);
+      return;
+    }
+    if (std::memcmp(magic, wire::kRequestMagic, 4) != 0) return;
     std::optional<Message> m = read_message(client, session_);
     if (m) {
       if (!m->wait) send_answer(client, IDASYNC);

@@ -12,6 +12,9 @@ namespace k72::session::wire {
 
 inline constexpr char kRequestMagic[4] = {'K', '7', '2', 'M'};
 inline constexpr char kAnswerMagic[4] = {'K', '7', '2', 'A'};
+inline constexpr char kStartMagic[4] = {'K', '7', '2', 'S'};
+inline constexpr char kStartAnswerMagic[4] = {'K', '7', '2', 'P'};
+inline constexpr size_t kStartAnswerSize = 12;
 // Magic, version, style, timeout, wait, title bytes, text bytes.
 inline constexpr size_t kRequestHeaderSize = 7 * 4;
 inline constexpr size_t kAnswerSize = 8;
@@ -40,5 +43,9 @@ bool write_all(int fd, const void* buffer, size_t size);
 
 // A connected client socket to the session's agent, or -1 (errno set).
 int connect_agent(DWORD session);
+
+// Reads the rest of a start request (its magic has been read), runs it
+// through starter and answers.
+void serve_start(int fd, DWORD session, uid_t sender, const StartHandler& starter);
 
 }  // namespace k72::session::wire

@@ -31,6 +31,8 @@ class ScriptedSession {
   bool start(std::string* error = nullptr);
   void stop();
   std::vector<ShownBox> shown() const;
+  // Windows paths of the programs the agent started, in order.
+  std::vector<std::string> started() const;
 
  private:
   std::filesystem::path root_, script_, log_;
