@@ -20,5 +20,6 @@
 #include "winuser.h"
 #include "commctrl.h"
 #include "prsht.h"
+#include "winddiui.h"
 #include "wtsapi32.h"
 #include "namedpipe.h"
