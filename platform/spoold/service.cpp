@@ -1,25 +1,17 @@
 // Printers, printer data, drivers, ports and monitors; who may do what.
 #include "service.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 
+#include "k72/root.h"
 #include "k72/strings.h"
 #include "port_monitor.h"
 #include "win/winspool.h"
 
 namespace k72::spoold {
 namespace {
-
-std::string user_of(uid_t uid) {
-  passwd pw{}, *found = nullptr;
-  char buf[4096];
-  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found) return pw.pw_name;
-  return std::to_string(uid);
-}
 
 // Windows printer names may not hold a backslash or a comma; the comma also
 // separates the ", Port" suffix.
@@ -50,21 +42,14 @@ Service::~Service() { stop(); }
 Session Service::make_session(uid_t uid) const {
   Session s;
   s.uid = uid;
-  s.user = user_of(uid);
+  s.user = k72::account_name(uid);
+  // Listed by account name only; without the file, the service's own user.
   if (uid == 0) {
     s.admin = true;
+  } else if (const auto admins = k72::root_admins(root_)) {
+    s.admin = std::find(admins->begin(), admins->end(), s.user) != admins->end();
   } else {
-    std::ifstream admins(root_ / "admins");
-    if (!admins) {
-      s.admin = uid == service_uid_;
-    } else {
-      std::string line;
-      while (std::getline(admins, line)) {
-        line.erase(0, line.find_first_not_of(" \t"));
-        line.erase(line.find_last_not_of(" \t\r") + 1);
-        if (!line.empty() && line[0] != '#' && line == s.user) s.admin = true;
-      }
-    }
+    s.admin = uid == service_uid_;
   }
   return s;
 }

@@ -1,10 +1,9 @@
 #include "access.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -15,23 +14,13 @@ namespace {
 
 constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
 
-std::string user_name(uid_t uid) {
-  passwd pw{}, *found = nullptr;
-  char buf[4096];
-  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found) return pw.pw_name;
-  return std::to_string(uid);
-}
-
-bool listed(const std::string& file, uid_t uid) {
-  std::ifstream in(file);
-  const std::string name = user_name(uid), number = std::to_string(uid);
-  std::string line;
-  while (std::getline(in, line)) {
-    line.erase(0, line.find_first_not_of(" \t"));
-    line.erase(line.find_last_not_of(" \t\r") + 1);
-    if (!line.empty() && line[0] != '#' && (line == name || line == number)) return true;
-  }
-  return false;
+// Listed by account name or by uid.
+bool listed(const std::string& root, uid_t uid) {
+  const auto admins = k72::root_admins(root);
+  if (!admins) return false;
+  const std::string name = k72::account_name(uid), number = std::to_string(uid);
+  return std::any_of(admins->begin(), admins->end(),
+                     [&](const std::string& entry) { return entry == name || entry == number; });
 }
 
 // The last reading of an admins file, kept while the file stays the same
@@ -61,7 +50,7 @@ bool is_administrator(uid_t uid) {
   std::lock_guard guard(lock);
   if (cache.file != file || cache.uid != uid || cache.size != st.st_size || cache.mtime.tv_sec != st.st_mtim.tv_sec ||
       cache.mtime.tv_nsec != st.st_mtim.tv_nsec)
-    cache = {file, uid, st.st_mtim, st.st_size, listed(file, uid)};
+    cache = {file, uid, st.st_mtim, st.st_size, listed(root, uid)};
   return cache.answer;
 }
 
