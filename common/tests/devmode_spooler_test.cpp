@@ -8,34 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "common_test_support.h"
 #include "devdesc_fixture.h"
 #include "devmode.h"
 #include "k72/spooler.h"
 #include "k72/strings.h"
-#include "k72test/spooler_process.h"
 #include "settings_readers.h"
+#include "spooler_queue_fixture.h"
 
 namespace {
 
 constexpr char16_t kPrinter[] = u"K-72 Forms";
 
-class DevmodeSpooler : public commontest::TempRoot {
+class DevmodeSpooler : public commontest::SpoolerQueue {
  protected:
+  DevmodeSpooler() : SpoolerQueue(kPrinter) {}
   void SetUp() override {
-    TempRoot::SetUp();
-    spooler_.emplace(root_->path());
-    std::string error;
-    ASSERT_TRUE(spooler_->start(&error)) << error;
-    ASSERT_EQ(k72::spooler::add_port({"FILE1", "file", (root_->path() / "out.prn").string()}), 0u);
-    PRINTER_INFO_2W info{};
-    std::u16string name = kPrinter, port = u"FILE1", driver = u"Vorn K-72B(1xx)";
-    info.pPrinterName = name.data();
-    info.pPortName = port.data();
-    info.pDriverName = driver.data();
-    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-    ASSERT_NE(added, nullptr) << GetLastError();
-    ClosePrinter(added);
+    SpoolerQueue::SetUp();
+    if (HasFatalFailure()) return;
+    std::u16string name = kPrinter;
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults));
     InitDeviceDescriptionCache();
@@ -46,8 +36,7 @@ class DevmodeSpooler : public commontest::TempRoot {
     if (dd_) ReleaseCachedDeviceDescription(dd_);
     DestroyDeviceDescriptionCache();
     if (printer_) ClosePrinter(printer_);
-    spooler_.reset();
-    TempRoot::TearDown();
+    SpoolerQueue::TearDown();
   }
   void set(const char16_t* name, DWORD type, const void* data, DWORD size) {
     ASSERT_EQ(SetPrinterDataExW(printer_, K72_PRINTER_DATA_KEY, name, type,
@@ -60,7 +49,6 @@ class DevmodeSpooler : public commontest::TempRoot {
       if (std::u16string(list.pForms[i].pName) == name) return static_cast<LONG>(i);
     return -1;
   }
-  std::optional<k72test::SpoolerProcess> spooler_;
   HANDLE printer_ = nullptr;
   PDEVICEDESCRIPTION dd_ = nullptr;
   WCHAR driverName_[32] = {};

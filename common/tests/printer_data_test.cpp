@@ -4,41 +4,28 @@
 
 #include <string>
 
-#include "common_test_support.h"
-#include "k72/spooler.h"
-#include "k72test/spooler_process.h"
 #include "seed_defaults.h"
 #include "settings_readers.h"
 #include "settings_store.h"
+#include "spooler_queue_fixture.h"
 #include "win/winspool.h"
 
 namespace {
 
 constexpr char16_t kPrinter[] = u"Vorn K-72B(1xx)";
 
-class PrinterData : public commontest::TempRoot {
+class PrinterData : public commontest::SpoolerQueue {
  protected:
+  PrinterData() : SpoolerQueue(kPrinter) {}
   void SetUp() override {
-    TempRoot::SetUp();
-    spooler_.emplace(root_->path());
-    std::string error;
-    ASSERT_TRUE(spooler_->start(&error)) << error;
-    ASSERT_EQ(k72::spooler::add_port({"FILE1", "file", (root_->path() / "out.prn").string()}), 0u);
-    PRINTER_INFO_2W info{};
-    std::u16string name = kPrinter, port = u"FILE1", driver = u"Vorn K-72B(1xx)";
-    info.pPrinterName = name.data();
-    info.pPortName = port.data();
-    info.pDriverName = driver.data();
-    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-    ASSERT_NE(added, nullptr) << GetLastError();
-    ClosePrinter(added);
+    SpoolerQueue::SetUp();
+    if (HasFatalFailure()) return;
     admin_ = open(PRINTER_ALL_ACCESS);
     ASSERT_NE(admin_, nullptr);
   }
   void TearDown() override {
     if (admin_) ClosePrinter(admin_);
-    spooler_.reset();
-    TempRoot::TearDown();
+    SpoolerQueue::TearDown();
   }
   HANDLE open(ACCESS_MASK access) {
     HANDLE h = nullptr;
@@ -60,7 +47,6 @@ class PrinterData : public commontest::TempRoot {
                ERROR_SUCCESS &&
            needed == sizeof(*value);
   }
-  std::optional<k72test::SpoolerProcess> spooler_;
   HANDLE admin_ = nullptr;
 };
 
