@@ -204,6 +204,16 @@ TEST_F(AutoloaderLink, RefusedConnectionsFailToConnect) {
   EXPECT_EQ(answer, AL_BEFORE_TRANSFER);
   EXPECT_EQ(R_InformPrinterStatus(u"K-72B", &answer, 0, AL_TRANSFER_RUNNING, 1), AUTOLOADER_CONNECT_FAILED);
   EXPECT_EQ(rq30_.messages().size(), 1u);
+  rq30_.stop();
+
+  // A refusal for a while (1000 s platform, half a second here), then the
+  // stand-in listens again.
+  start("10 refuse 1000000\n");
+  EXPECT_EQ(R_InformPrinterStatus(u"K-72B", &answer, 0, AL_BEFORE_TRANSFER, 1), AUTOLOADER_OK);
+  EXPECT_EQ(R_InformPrinterStatus(u"K-72B", nullptr, 0, AL_TRANSFER_RUNNING, 1), AUTOLOADER_CONNECT_FAILED);
+  Sleep(1600000);
+  EXPECT_EQ(R_InformPrinterStatus(u"K-72B", &answer, 0, AL_BEFORE_COPY, 1), AUTOLOADER_OK);
+  EXPECT_EQ(answer, AL_BEFORE_COPY);
 }
 
 TEST_F(AutoloaderLink, SideThreadReportsAfterItEnds) {
