@@ -1,0 +1,487 @@
+// The user interface's entry points on spooler queues whose port is the
+// printer emulator: the printer information read, the page lists, device
+// capabilities, devmode conversion, the print-time check and FileOut.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/sheet_host.h"
+#include "install.h"
+#include "k72/paths.h"
+#include "k72/spooler.h"
+#include "k72/strings.h"
+#include "k72/ui.h"
+#include "k72b_ui.h"
+#include "printer_command.h"
+#include "k72test/emulator_process.h"
+#include "k72test/spooler_process.h"
+#include "k72test/temp_root.h"
+#include "settings_store.h"
+#include "von.h"
+
+namespace fs = std::filesystem;
+
+extern "C" {
+LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO, LPARAM);
+LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO, LPARAM);
+DWORD WINAPI DrvDeviceCapabilities(HANDLE, PWSTR, WORD, VOID*, PDEVMODEW);
+BOOL WINAPI DrvConvertDevMode(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
+BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO);
+INT WINAPI DrvDocumentEvent(HANDLE, HDC, INT, ULONG, PVOID, ULONG, PVOID);
+}
+
+namespace {
+
+const bool time_scaled = [] {
+  setenv("K72_TIME_SCALE", "0.05", 1);
+  return true;
+}();
+
+int queue_counter = 0;
+
+std::vector<std::string> lines_of(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::u16string> message_texts() {
+  std::vector<std::u16string> out;
+  for (const auto& box : k72::ui::message_box_log()) out.push_back(box.text);
+  return out;
+}
+
+// A queue on the emulator's socket, the sample colour package installed
+// and the DLL's start-up state made for the root. Every test uses a queue
+// name of its own, as records live as long as the process.
+class UiPrinter : public ::testing::Test {
+ protected:
+  void start(const std::string& printer_json, const std::string& port = "USB001", const std::string& extra = "") {
+    std::string error;
+    fs::path installed = colourpack::install_package(colourpack::built_package_dir(), error);
+    ASSERT_FALSE(installed.empty()) << error;
+    VON_Init();
+    CI_GetColoriniInfo();
+    InitDeviceDescriptionCache();
+    ASSERT_NE(CI_FirstPackage()->next, nullptr) << "no colour package";
+    fs::path sock = root.path() / "emu.sock";
+    state = root.path() / "emu-state";
+    fs::path scenario = root.write_file("scenario.json", "{\"printer\": " + printer_json + extra + "}");
+    ASSERT_TRUE(emulator.start(sock, state, scenario, &error)) << error;
+    ASSERT_TRUE(spooler.start(&error)) << error;
+    ASSERT_EQ(k72::spooler::add_port({port, "socket", sock.string()}), 0u);
+    name = u"K72 ui " + k72::to_utf16(std::to_string(++queue_counter));
+    k72::spooler::Queue queue;
+    queue.name = k72::to_utf8(name);
+    queue.port = port;
+    queue.monitor = "vorn_dralo_mn";
+    ASSERT_EQ(k72::spooler::add_queue(queue), 0u);
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr)) << GetLastError();
+    k72::ui::clear_message_box_log();
+  }
+  void TearDown() override {
+    if (printer) ClosePrinter(printer);
+    CI_FreeColoriniInfo();
+    DestroyDeviceDescriptionCache();
+  }
+
+  int count_commands(const std::string& text) {
+    int n = 0;
+    for (const auto& line : lines_of(state / "commands.log"))
+      if (line.rfind(text, 0) == 0) ++n;
+    return n;
+  }
+  Uidata* record() { return UID_GetNodeAddress(name.c_str()); }
+  DWORD printer_dword(LPCWSTR value, DWORD missing = 0xDEADBEEF) {
+    DWORD type = 0, data = 0, needed = 0;
+    if (GetPrinterDataW(printer, const_cast<LPWSTR>(value), &type, reinterpret_cast<LPBYTE>(&data), 4, &needed) !=
+        ERROR_SUCCESS)
+      return missing;
+    return data;
+  }
+  void write_switch(LPCWSTR switchName, const char* text) {
+    auto dir = k72::to_host_path(std::u16string_view(logdir));
+    ASSERT_TRUE(dir);
+    fs::create_directories(*dir);
+    std::ofstream(*dir / k72::to_utf8(switchName)) << text;
+  }
+  // The devmode size query an application's print dialog makes first.
+  LONG size_query(DWORD cbOut) {
+    DOCUMENTPROPERTYHEADER h{};
+    h.cbSize = sizeof(h);
+    h.hPrinter = printer;
+    h.pszPrinterName = name.data();
+    h.cbOut = cbOut;
+    return DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&h));
+  }
+  std::vector<UiPage> pages() {
+    UiPage list[6];
+    int n = document_page_list(record(), list);
+    return std::vector<UiPage>(list, list + n);
+  }
+
+  k72test::TempRoot root;
+  k72test::SpoolerProcess spooler{root.path()};
+  k72test::EmulatorProcess emulator;
+  fs::path state;
+  std::u16string name;
+  HANDLE printer = nullptr;
+};
+
+constexpr const char* kUsbPrinter =
+    R"({"firmware": "6001", "fpga": "0105", "hct": "0203", "serial": 123456,
+        "ribbon": {"type": 1, "kind": 0, "remaining": 77}, "film": {"kind": 0, "remaining": 66},
+        "life_count": 4242, "head_rank": 3, "counters": {"index": 1, "head": [5, 1200], "platen": [7, 1100]}})";
+
+TEST_F(UiPrinter, FullReadOnUsbDecodesEveryReply) {
+  ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
+  ASSERT_TRUE(get_printer_info(1, name.c_str()));
+  Uidata* p = record();
+  EXPECT_EQ(p->info_state, 1);
+  EXPECT_STREQ(p->fw_version, "6001");
+  EXPECT_STREQ(p->fpga_version, "0105");
+  EXPECT_STREQ(p->hct_version, "0203");
+  EXPECT_EQ(p->fw_number, 6001);
+  EXPECT_EQ(p->ribbon_type, 1);
+  EXPECT_EQ(p->ribbon_kind, 0);
+  EXPECT_EQ(p->ribbon_remain, 77);
+  EXPECT_EQ(p->film_remain, 66);
+  EXPECT_EQ(p->life_count, 4242);
+  EXPECT_EQ(p->photo_ribbon, 1);
+  EXPECT_EQ(p->_mecha_data[HEAD_RANK_OFFSET], 3);
+  EXPECT_EQ(p->serial_number, 123456);
+  EXPECT_EQ(p->counterTPH, 1200u);
+  EXPECT_EQ(p->counterPLATEN, 1100u);
+  EXPECT_EQ(p->_info.tray_loaded, 1);
+  EXPECT_EQ(count_commands("C360000"), 1);  // photo ribbon: the photo head data
+  EXPECT_EQ(count_commands("C160000"), 0);
+  EXPECT_EQ(printer_dword(SV_FWVER), 6001u);
+  EXPECT_EQ(printer_dword(SV_FWVSN), 123456u);
+  EXPECT_EQ(printer_dword(SV_FWVHR), 3u);
+
+  // The records the package owns within their groups: the sample package's
+  // photo slot 0x21 (record 33); its wax slot 0x31 falls outside the other
+  // two groups (49 + 40, 49 + 80), so they are not read. The emulator's
+  // blank memory gives the default in the factory slot and its copy in the
+  // user slot, with Apply to write it back.
+  const colorini& ci = CI_FirstPackage()->ci;
+  ASSERT_EQ(ci.rovuIdPhoto, 0x21);
+  ASSERT_EQ(ci.rovuIdOther, 0x31);
+  for (int i = 0; i < OPMEMO_USER_RECORDS; ++i) EXPECT_EQ(p->record_read[i], i == 33 ? 1 : 0) << i;
+  EXPECT_TRUE(CheckOpmemoProperOrNot(&p->factory_area[33]));
+  EXPECT_EQ(std::string(p->factory_area[33].ribbonKind, 4), "DYE ");
+  EXPECT_EQ(p->factory_area[33].rovuId, 0x21);
+  EXPECT_EQ(std::memcmp(&p->user_area[33], &p->factory_area[33], OPMEMO_SIZE), 0);
+  EXPECT_TRUE(opmemo_is_blank(&p->user_area[89]));
+  EXPECT_EQ(count_commands("F200033"), 1);
+  EXPECT_EQ(count_commands("F200161"), 1);
+  EXPECT_EQ(p->f_iro, 1);
+  EXPECT_EQ(count_commands("F20"), 2);
+  EXPECT_TRUE(k72::ui::message_box_log().empty());
+
+  // The next sheet reuses the read until a non-INIT reason clears it.
+  ASSERT_TRUE(get_printer_info(1, name.c_str()));
+  EXPECT_EQ(count_commands("R010000"), 1);
+  PROPSHEETUI_INFO info{};
+  DOCUMENTPROPERTYHEADER h{};
+  h.pszPrinterName = name.data();
+  info.lParamInit = reinterpret_cast<LPARAM>(&h);
+  info.Reason = PROPSHEETUI_REASON_DESTROY;
+  EXPECT_EQ(DrvDocumentPropertySheets(&info, 0), -1);
+  EXPECT_EQ(p->info_state, 0);
+  ASSERT_TRUE(get_printer_info(1, name.c_str()));
+  EXPECT_EQ(count_commands("R010000"), 2);
+}
+
+TEST_F(UiPrinter, IntactUserRecordKeptBesideDamagedFactoryRecord) {
+  // Slot numbers of the sample package, known before the emulator starts.
+  std::string error;
+  ASSERT_FALSE(colourpack::install_package(colourpack::built_package_dir(), error).empty()) << error;
+  VON_Init();
+  CI_GetColoriniInfo();
+  int photo = CI_FirstPackage()->ci.rovuIdPhoto;
+  CI_FreeColoriniInfo();
+  std::string memo = ", \"memo\": [{\"record\": " + std::to_string(photo) +
+                     ", \"hex\": \"00000000 44594520 00010000\", \"fill\": 0, \"seal\": true}]";
+  ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter, "USB001", memo));
+  ASSERT_TRUE(get_printer_info(1, name.c_str()));
+  Uidata* p = record();
+  const opmemo& user = p->user_area[photo];
+  EXPECT_TRUE(CheckOpmemoProperOrNot(&user));
+  EXPECT_EQ(user.pkgYear, 0);  // as the printer holds it, not the default
+  EXPECT_EQ(std::string(p->factory_area[photo].ribbonKind, 4), "DYE ");
+  EXPECT_EQ(p->factory_area[photo].pkgYear, 2007);
+}
+
+// Firmware numbers around the two limits.
+struct FirmwareCase {
+  const char* firmware;
+  bool ok;
+  int counterReads;
+};
+class UiFirmware : public UiPrinter, public ::testing::WithParamInterface<FirmwareCase> {};
+
+TEST_P(UiFirmware, CountersOnlyAbove6000AndOldFirmwareRefused) {
+  const FirmwareCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(start(std::string(R"({"serial": 7, "firmware": ")") + c.firmware + "\"}"));
+  EXPECT_EQ(get_printer_info(1, name.c_str()), c.ok ? 1 : 0);
+  EXPECT_EQ(count_commands("T000002"), c.counterReads);
+  std::vector<std::u16string> shown = message_texts();
+  if (c.ok) {
+    EXPECT_TRUE(shown.empty());
+  } else {
+    ASSERT_EQ(shown.size(), 1u);  // no "Communication error" after it
+    EXPECT_EQ(shown[0], u"The firmware version of printer is too old.");
+    EXPECT_EQ(count_commands("F20"), 0);
+  }
+  EXPECT_EQ(record()->info_state, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, UiFirmware,
+                         ::testing::Values(FirmwareCase{"5206", false, 0}, FirmwareCase{"5207", true, 0},
+                                           FirmwareCase{"6000", true, 0}, FirmwareCase{"6001", true, 2}));
+
+TEST_F(UiPrinter, ParallelPortHasNoSerialNumberMemoOrColourAdjust) {
+  ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "6001", "serial": 999})", "LPT1:"));
+  std::vector<UiPage> list = pages();
+  EXPECT_EQ(list, (std::vector<UiPage>{PAGE_STANDARD, PAGE_COLORBALANCE, PAGE_MAINTENANCE, PAGE_STATUS}));
+  EXPECT_EQ(record()->serial_number, 0);
+  EXPECT_EQ(count_commands("R800000"), 0);
+  EXPECT_EQ(count_commands("F20"), 0);
+}
+
+TEST_F(UiPrinter, PageListsFollowTheProcessHistory) {
+  ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
+  const std::vector<UiPage> full{PAGE_STANDARD, PAGE_COLORBALANCE, PAGE_COLORADJUST, PAGE_MAINTENANCE, PAGE_STATUS};
+  EXPECT_EQ(pages(), full);
+  // An application's dialog asked for the size with an output size first.
+  EXPECT_EQ(size_query(256), 256);
+  EXPECT_EQ(size_query(0), 256);
+  EXPECT_EQ(pages(), (std::vector<UiPage>{PAGE_STANDARD, PAGE_COLORBALANCE, PAGE_STATUS}));
+  // Once the device sheet was shown the full list comes back.
+  DEVICEPROPERTYHEADER dh{};
+  dh.cbSize = sizeof(dh);
+  dh.hPrinter = printer;
+  dh.pszPrinterName = name.data();
+  DWORD result = 0;
+  std::vector<std::u16string> tabs;
+  k72::sheet::Options options;
+  options.shown = [&](HWND sheet, int) { tabs = k72::ui::view(GetDlgItem(sheet, IDC_PROPSHEET_TAB)).items; };
+  EXPECT_EQ(k72::sheet::run(nullptr, DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&dh), &result, options), 1);
+  EXPECT_EQ(tabs, std::vector<std::u16string>{u"Version"});
+  EXPECT_EQ(pages(), full);
+  // The autoloader switch takes Color Adjust away.
+  write_switch(SW_RQ30_ENABLE, "1");
+  EXPECT_EQ(pages(), (std::vector<UiPage>{PAGE_STANDARD, PAGE_COLORBALANCE, PAGE_MAINTENANCE, PAGE_STATUS}));
+}
+
+TEST_F(UiPrinter, PrintToFileNeverTouchesThePort) {
+  ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
+  write_switch(SW_PRINT_TO_FILE, "1");
+  EXPECT_EQ(pages(), (std::vector<UiPage>{PAGE_STANDARD, PAGE_COLORBALANCE}));
+  EXPECT_FALSE(fs::exists(state / "commands.log") && count_commands("R") > 0);
+}
+
+TEST_F(UiPrinter, QueuedJobShowsTheMessageAndOnlyTheVersionPage) {
+  ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &all));
+  ASSERT_TRUE(SetPrinterW(admin, 0, nullptr, PRINTER_CONTROL_PAUSE));
+  ClosePrinter(admin);
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"waiting"), nullptr, const_cast<LPWSTR>(u"RAW")};
+  ASSERT_NE(StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+  EXPECT_EQ(pages(), std::vector<UiPage>{PAGE_VERSION});
+  EXPECT_EQ(message_texts(),
+            std::vector<std::u16string>{u"Printer information cannot be displayed because the print job is in the spooler."});
+  EXPECT_EQ(count_queue_jobs(name.c_str()), 1);
+  AbortPrinter(printer);
+  EXPECT_EQ(count_commands("R"), 0);
+}
+
+TEST_F(UiPrinter, DocumentSheetShowsTheStatusOfTheRead) {
+  ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
+  std::vector<BYTE> out(sizeof(PrinterDevmode));
+  DOCUMENTPROPERTYHEADER h{};
+  h.cbSize = sizeof(h);
+  h.hPrinter = printer;
+  h.pszPrinterName = name.data();
+  h.pdmOut = reinterpret_cast<PDEVMODEW>(out.data());
+  h.cbOut = static_cast<DWORD>(out.size());
+  h.fMode = DM_IN_PROMPT | DM_OUT_BUFFER;
+  std::vector<std::u16string> tabs;
+  std::u16string ribbon, firmware;
+  k72::sheet::Options options;
+  options.shown = [&](HWND sheet, int) {
+    tabs = k72::ui::view(GetDlgItem(sheet, IDC_PROPSHEET_TAB)).items;
+    HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+    ribbon = k72::ui::text(GetDlgItem(page, 1037));
+    firmware = k72::ui::text(GetDlgItem(page, 1034));
+  };
+  DWORD result = 0;
+  ASSERT_EQ(k72::sheet::run(nullptr, DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&h), &result, options), 1);
+  EXPECT_EQ(tabs, std::vector<std::u16string>{u"Status"});  // the pages this build has
+  EXPECT_EQ(ribbon, u"Photo");
+  EXPECT_EQ(firmware, u"60.01");
+  EXPECT_EQ(record()->info_state, 0);  // the sheet's end clears it for the next sheet
+}
+
+TEST_F(UiPrinter, DeviceCapabilitiesByIndex) {
+  ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
+  Uidata* p = record();
+  p->paper_x = p->paper_y = 120;
+  struct Case {
+    WORD index;
+    bool output;
+    DWORD answer;
+  };
+  const Case cases[] = {
+      {DC_FIELDS, false, PDM_DEFAULT_FIELDS},
+      {DC_PAPERSIZE, true, 0},
+      {DC_MINEXTENT, false, (100u << 16) | 100u},
+      {DC_BINS, false, 0}, {DC_DUPLEX, false, 0}, {DC_BINNAMES, false, 0}, {DC_TRUETYPE, false, 0},
+      {DC_COLLATE, false, 0}, {DC_MEDIAREADY, false, 0}, {DC_STAPLE, false, 0}, {DC_NUP, false, 0},
+      {DC_SIZE, false, 220}, {DC_EXTRA, false, 36},
+      {DC_VERSION, false, PDM_SPEC_VERSION}, {DC_DRIVER, false, PDM_DRIVER_VERSION},
+      {DC_ENUMRESOLUTIONS, true, 1}, {DC_FILEDEPENDENCIES, true, 0},
+      {DC_ORIENTATION, false, 90}, {DC_PERSONALITY, true, 1},
+      {DC_PAPERS, false, 117}, {DC_PAPERNAMES, true, 117}, {0xFFFF, true, 117}, {0xFFFF, false, GDI_ERROR},
+      {0xFFFE, true, 0}, {0xFFFE, false, GDI_ERROR}, {DC_MANUFACTURER, false, GDI_ERROR}, {200, false, GDI_ERROR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    std::vector<WCHAR> out(256, u'#');
+    EXPECT_EQ(DrvDeviceCapabilities(printer, name.data(), c.index, c.output ? out.data() : nullptr, nullptr),
+              c.answer);
+    if (c.index == DC_PAPERSIZE) {
+      auto* size = reinterpret_cast<POINT*>(out.data());
+      EXPECT_EQ(size->x, 1200);
+      EXPECT_EQ(size->y, 1200);
+    }
+    if (c.index == DC_PERSONALITY) {
+      EXPECT_EQ(std::u16string(out.data()), u"K-72 Series");
+    }
+    if (c.index == DC_PAPERNAMES) {
+      EXPECT_EQ(std::u16string(out.data()), u"Custom Size");
+    }
+    if (c.index == DC_FILEDEPENDENCIES) {
+      EXPECT_EQ(out[0], 0);
+    }
+    if (c.index == DC_ENUMRESOLUTIONS) {
+      EXPECT_EQ(reinterpret_cast<LONG*>(out.data())[0], 400);
+    }
+  }
+  // Answers that come from the description.
+  DWORD copies = DrvDeviceCapabilities(printer, name.data(), DC_COPIES, nullptr, nullptr);
+  EXPECT_GE(copies, 1u);
+  EXPECT_NE(copies, GDI_ERROR);
+  EXPECT_EQ(DrvDeviceCapabilities(printer, name.data(), DC_COLORDEVICE, nullptr, nullptr), 1u);
+  DWORD maxExtent = DrvDeviceCapabilities(printer, name.data(), DC_MAXEXTENT, nullptr, nullptr);
+  EXPECT_EQ(maxExtent & 0xFFFF, 1200u);
+  // Without printer information every index fails.
+  EXPECT_EQ(DrvDeviceCapabilities(nullptr, name.data(), DC_ORIENTATION, nullptr, nullptr), GDI_ERROR);
+}
+
+TEST_F(UiPrinter, FirstConversionSeedsAndDefaultsAreBuilt) {
+  ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
+  f_defaults_seeded = 0;
+  EXPECT_EQ(printer_dword(SV_FILE_OUT), 0xDEADBEEFu);
+  PrinterDevmode dm{};
+  LONG cb = sizeof(dm);
+  ASSERT_TRUE(DrvConvertDevMode(name.data(), nullptr, &dm.dm, &cb, CDM_DRIVER_DEFAULT)) << GetLastError();
+  EXPECT_EQ(cb, 256);
+  EXPECT_EQ(std::memcmp(dm.priv.Signature, "MDEP", 4), 0);
+  EXPECT_EQ(std::u16string(dm.dm.dmDeviceName), name);
+  EXPECT_EQ(f_defaults_seeded, 1);
+  EXPECT_EQ(printer_dword(SV_FILE_OUT), 0u);
+  EXPECT_EQ(printer_dword(SV_OUTSIDE_DIAMETER), 1890u);
+  EXPECT_EQ(printer_dword(SV_ADJUST_CYAN), 100u);
+  EXPECT_EQ(record()->paper_x, 120);
+  EXPECT_EQ(record()->cur_media.insideDiameter, 21);
+  // Too small a buffer: the size needed.
+  cb = 100;
+  EXPECT_FALSE(DrvConvertDevMode(name.data(), nullptr, &dm.dm, &cb, CDM_DRIVER_DEFAULT));
+  EXPECT_EQ(cb, 256);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  // A printer that does not exist gets no default.
+  cb = sizeof(dm);
+  EXPECT_FALSE(DrvConvertDevMode(const_cast<LPWSTR>(u"no such printer"), nullptr, &dm.dm, &cb, CDM_DRIVER_DEFAULT));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+  // An old-size devmode converted into the driver's layout.
+  PrinterDevmode in = dm;
+  in.dm.dmSize = DEVMODE_SIZE_0400;
+  in.dm.dmDriverExtra = 0;
+  in.dm.dmCopies = 3;
+  PrinterDevmode conv = dm;
+  cb = sizeof(conv);
+  ASSERT_TRUE(DrvConvertDevMode(name.data(), &in.dm, &conv.dm, &cb, CDM_CONVERT)) << GetLastError();
+  EXPECT_EQ(conv.dm.dmCopies, 3);
+  EXPECT_EQ(conv.dm.dmSize, 220);
+}
+
+TEST_F(UiPrinter, PrintTimeCheckAgainstTheForm) {
+  ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
+  PrinterDevmode dm{};
+  LONG cb = sizeof(dm);
+  ASSERT_TRUE(DrvConvertDevMode(name.data(), nullptr, &dm.dm, &cb, CDM_DRIVER_DEFAULT));
+  WCHAR text[128];
+  DEVQUERYPRINT_INFO q{};
+  q.cbSize = sizeof(q);
+  q.hPrinter = printer;
+  q.pDevMode = &dm.dm;
+  q.pszErrorStr = text;
+  q.cchErrorStr = 128;
+  EXPECT_TRUE(DevQueryPrintEx(&q));
+  EXPECT_EQ(q.cchNeeded, 0u);
+
+  PrinterDevmode big = dm;
+  big.dm.dmFields = (big.dm.dmFields & ~static_cast<DWORD>(DM_FORMNAME)) | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
+  big.dm.dmPaperSize = DMPAPER_USER;
+  big.dm.dmPaperWidth = big.dm.dmPaperLength = 1300;  // 130 mm on a 120 mm disc
+  q.pDevMode = &big.dm;
+  EXPECT_FALSE(DevQueryPrintEx(&q));
+  EXPECT_NE(std::u16string(text).find(u"does not fit"), std::u16string::npos);
+  EXPECT_EQ(q.cchNeeded, std::u16string(text).size() + 1);
+
+  q.pDevMode = nullptr;
+  EXPECT_FALSE(DevQueryPrintEx(&q));
+  EXPECT_EQ(std::u16string(text), u"The document has no print settings.");
+}
+
+TEST_F(UiPrinter, FileOutFromTheDocumentStart) {
+  ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
+  // Without a size query in this process nothing is written.
+  DOCINFOW doc{sizeof(DOCINFOW), u"doc", u"/tmp/out.prn", nullptr, 0};
+  DOCINFOW* pdoc = &doc;
+  EXPECT_EQ(DrvDocumentEvent(printer, nullptr, DOCUMENTEVENT_STARTDOCPRE, sizeof(pdoc), &pdoc, 0, nullptr), 1);
+  EXPECT_EQ(printer_dword(SV_FILE_OUT), 0xDEADBEEFu);
+
+  size_query(0);
+  struct Case {
+    const char16_t* output;
+    DWORD flag;
+  };
+  const Case cases[] = {{u"C:\\labels\\disc.prn", 1}, {u"USB001", 0}, {u"LPT1:", 0}, {u"Ne00:", 0},
+                        {u"USB101", 1},               {nullptr, 0},  {u"FILE.PRN", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output ? k72::to_utf8(c.output) : "none");
+    doc.lpszOutput = c.output;
+    EXPECT_EQ(DrvDocumentEvent(printer, nullptr, DOCUMENTEVENT_STARTDOCPRE, sizeof(pdoc), &pdoc, 0, nullptr), 1);
+    EXPECT_EQ(printer_dword(SV_FILE_OUT), c.flag);
+  }
+  // Other events change nothing.
+  doc.lpszOutput = u"C:\\x.prn";
+  EXPECT_EQ(DrvDocumentEvent(printer, nullptr, DOCUMENTEVENT_STARTPAGE, sizeof(pdoc), &pdoc, 0, nullptr), 1);
+  EXPECT_EQ(printer_dword(SV_FILE_OUT), 1u);
+  // No document information: the printer.
+  EXPECT_EQ(DrvDocumentEvent(printer, nullptr, DOCUMENTEVENT_STARTDOCPRE, 0, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(printer_dword(SV_FILE_OUT), 0u);
+}
+
+}  // namespace
