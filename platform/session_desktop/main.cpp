@@ -1,7 +1,9 @@
 // k72-session: the session agent of a user's desktop. It serves the
 // session's socket and shows each message box sent to the session
 // (WTSSendMessageW) as a window, answering the sender with the button the
-// person pressed, or IDTIMEOUT when the sender's timeout passes.
+// person pressed, or IDTIMEOUT when the sender's timeout passes. It also
+// starts the programs asked of the session (the messenger), as its own
+// user; they inherit its display choice.
 //
 //   k72-session [--session N] [--backend auto|qt|headless] [--log FILE]
 //               [--root DIR] [--screenshots DIR] [--press LIST]
@@ -13,7 +15,8 @@
 // --log         appends one line a box (default: standard output):
 //   session=N style=0xSSSSSSSS timeout=T wait=W answer=A how=H title="..." text="..." [shot="..."]
 //               H: window (answered on the display), timeout, default
-//               (headless), stopped (the agent ended first)
+//               (headless), stopped (the agent ended first); and one line a
+//               program start:  start session=N error=E pid=P path="..."
 // --screenshots saves each box as it appears, DIR/box-N.png
 // --press       buttons pressed on the boxes' windows in order (OK, YES,
 //               NO, ..., NONE leaves a box alone), for demos and tests
@@ -152,6 +155,12 @@ int main(int argc, char** argv) {
     if (!r.screenshot.empty()) log << " shot=" << quoted(r.screenshot.string());
     log << std::endl;
     return r.answer;
+  }, [&](const k72::session::StartRequest& r, DWORD* pid) -> DWORD {
+    DWORD error = k72::session::start_program_here(r, pid);
+    std::lock_guard lock(log_mutex);
+    log << "start session=" << r.session << " error=" << error << " pid=" << (error ? 0 : *pid)
+        << " path=" << quoted(k72::to_utf8(r.path)) << std::endl;
+    return error;
   });
   g_stop = 1;
   watcher.join();

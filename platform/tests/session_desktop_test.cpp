@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "k72/paths.h"
 #include "k72/strings.h"
 #include "k72/ui.h"
 #include "k72test/desktop_session.h"
@@ -114,6 +115,34 @@ TEST_F(DesktopAgent, HeadlessAgentAnswersWithTheDefaultButton) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].how, "default");
   EXPECT_EQ(shown[0].shot, "");
+}
+
+// Programs asked of the session start as the agent's user; a program
+// outside the system folder is refused. Both are logged.
+TEST_F(DesktopAgent, StartsProgramsOfTheSystemFolder) {
+  k72test::DesktopSession agent(root.path(), 5, {}, false);
+  std::string error;
+  ASSERT_TRUE(agent.start(&error)) << error;
+  std::filesystem::path system = *k72::to_host_path(k72::system_dir());
+  std::filesystem::path marker = root.path() / "started";
+  root.write_file(std::filesystem::relative(system / "k72msgr.exe", root.path()).string(),
+                  "#!/bin/sh\ntouch '" + marker.string() + "'\n");
+  std::filesystem::permissions(system / "k72msgr.exe", std::filesystem::perms::owner_all);
+  std::u16string program = k72::system_dir() + u"\\k72msgr.exe";
+  DWORD pid = 0;
+  EXPECT_EQ(k72::session::start_program(5, program, &pid), 0u);
+  EXPECT_GT(pid, 0u);
+  EXPECT_EQ(k72::session::start_program(5, u"C:\\k72msgr.exe", &pid), DWORD(ERROR_ACCESS_DENIED));
+  for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  EXPECT_EQ(agent.stop(), 0);
+  auto started = agent.started();
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started[0].error, 0u);
+  EXPECT_EQ(started[0].path, k72::to_utf8(program));
+  EXPECT_EQ(started[1].error, unsigned(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(agent.shown().empty());
 }
 
 TEST(DesktopAgentOptions, BadOptionsAreRefused) {

@@ -101,6 +101,7 @@ std::vector<DesktopBox> DesktopSession::shown() const {
   std::vector<DesktopBox> out;
   std::ifstream in(log_);
   for (std::string line; std::getline(in, line);) {
+    if (line.rfind("start ", 0) == 0) continue;
     DesktopBox b;
     b.style = static_cast<unsigned>(std::strtoul(value_of(line, "style").c_str(), nullptr, 16));
     b.timeout = static_cast<unsigned>(std::strtoul(value_of(line, "timeout").c_str(), nullptr, 10));
@@ -111,6 +112,16 @@ std::vector<DesktopBox> DesktopSession::shown() const {
     b.shot = value_of(line, "shot");
     out.push_back(b);
   }
+  return out;
+}
+
+std::vector<DesktopStart> DesktopSession::started() const {
+  std::vector<DesktopStart> out;
+  std::ifstream in(log_);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("start ", 0) == 0)
+      out.push_back({static_cast<unsigned>(std::strtoul(value_of(line, "error").c_str(), nullptr, 10)),
+                     value_of(line, "path")});
   return out;
 }
 

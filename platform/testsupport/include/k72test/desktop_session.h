@@ -19,6 +19,12 @@ struct DesktopBox {
   std::string title, text, shot;  // UTF-8, escapes undone
 };
 
+// A program start the agent carried out (or refused), from its log.
+struct DesktopStart {
+  unsigned error = 0;
+  std::string path;  // the Windows path asked for
+};
+
 class DesktopSession {
  public:
   // presses: the buttons pressed on the boxes in order (YES, CANCEL, NONE
@@ -35,6 +41,7 @@ class DesktopSession {
   // Ends the agent (SIGTERM); its exit status, or -1 when it was not running.
   int stop();
   std::vector<DesktopBox> shown() const;
+  std::vector<DesktopStart> started() const;
   const std::filesystem::path& screenshots() const { return shots_; }
 
  private:
