@@ -51,8 +51,9 @@ std::u16string config_file(HANDLE printer) {
 }
 
 std::string file_part(std::u16string_view title) {
+  // UTF-8 as it stands; only characters a file name cannot hold change.
   std::string out;
-  for (char c : k72::to_utf8(title)) out += (std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+  for (char c : k72::to_utf8(title)) out += (c == '/' || c == ' ' || c == '\\' || c == ':') ? '_' : c;
   return out;
 }
 
@@ -121,12 +122,14 @@ int main(int argc, char** argv) {
   if (!callback) return fail(k72::to_utf8(dll) + " has no " + entry);
 
   k72::sheet::Options options;
-  std::u16string caption = printerName + (device ? u" Properties" : u" Printing Preferences");
+  bool japanese = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+  std::u16string caption = printerName + (device ? (japanese ? u" のプロパティ" : u" Properties")
+                                                 : (japanese ? u" 印刷設定" : u" Printing Preferences"));
   options.caption = caption.c_str();
   bool saved = true;
   if (!shots.empty()) {
     std::string prefix = device ? "properties" : "preferences";
-    options.shown = [&](HWND sheet, int pages) { saved = save_pages(sheet, pages, shots, prefix); };
+    options.shown = [&saved, shots, prefix](HWND sheet, int pages) { saved = save_pages(sheet, pages, shots, prefix); };
   }
 
   DWORD result = 0;

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Screenshots of the printing preferences and printer properties in English
+# and Japanese, made by k72prefs on the Qt offscreen backend against the
+# printer emulator. Usage: scripts/ui-screenshots.sh BUILD_DIR [OUT_DIR]
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+out=${2:-docs}
+bin=$build/bin
+export K72_ROOT=$build/ui-shots-root
+export K72_BUILD_DIR=$build
+export K72_TIME_SCALE=${K72_TIME_SCALE:-0.05}
+printer="Vorn K-72B(1xx)"
+
+rm -rf "$K72_ROOT"
+"$bin/k72ctl" init >/dev/null
+cat >"$K72_ROOT/scenario.json" <<'JSON'
+{"printer": {"firmware": "6001", "fpga": "0105", "hct": "0203", "serial": 123456,
+             "ribbon": {"type": 1, "kind": 1, "remaining": 87}, "film": {"kind": 1, "remaining": 64},
+             "life_count": 1532, "counters": {"index": 0, "head": [1532], "platen": [1498]}}}
+JSON
+"$bin/k72-emulator" --socket "$K72_ROOT/emulator.sock" --state "$K72_ROOT/emulator" \
+  --scenario "$K72_ROOT/scenario.json" &
+emulator=$!
+trap '"$bin/k72ctl" spooler stop >/dev/null 2>&1 || true; kill $emulator 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -S "$K72_ROOT/emulator.sock" ] && break; sleep 0.05; done
+"$bin/k72ctl" spooler start >/dev/null
+"$bin/k72ctl" port add USB001 --socket "$K72_ROOT/emulator.sock" >/dev/null
+"$bin/k72ctl" printer add "$printer" --port USB001 --monitor vorn_dralo_mn >/dev/null
+"$bin/k72ctl" colorpack install >/dev/null
+"$bin/k72ctl" reg set 'HKEY_LOCAL_MACHINE\SOFTWARE\Vorn\K72B' DriverVersion sz 1.0.0.3 >/dev/null
+
+mkdir -p "$out"
+shots=$K72_ROOT/shots
+for lang in en ja; do
+  K72_UI_LANG=$lang "$bin/k72prefs" --screenshot "$shots/$lang" "$printer" >/dev/null
+  K72_UI_LANG=$lang "$bin/k72prefs" --printer-properties --screenshot "$shots/$lang" "$printer" >/dev/null
+  # Status is the preferences' page, Version the properties' only page.
+  cp "$shots/$lang"/preferences-*.png "$out/ui-status-$lang.png"
+  cp "$shots/$lang"/properties-1-*.png "$out/ui-version-$lang.png"
+done
+ls "$out"/ui-*.png
