@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
   std::stringstream words(presses);
   for (std::string w; std::getline(words, w, ',');) {
     std::optional<DWORD> b;
-    if (!k72::session::parse_button(w, &b)) return fail("not a button: " + w);
+    // A pressed button is a control of the box: an id from 1 to 0xFFFF.
+    if (!k72::session::parse_button(w, &b) || (b && (*b == 0 || *b > 0xFFFF))) return fail("not a button: " + w);
     press_list.push_back(b);
   }
 

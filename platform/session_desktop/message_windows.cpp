@@ -1,9 +1,7 @@
 #include "message_windows.h"
 
-#include <cctype>
 #include <chrono>
-#include <cstdlib>
-#include <map>
+#include <cstdio>
 #include <thread>
 
 #include "k72/clock.h"
@@ -24,27 +22,6 @@ HWND window_of_thread(DWORD thread) {
 }
 
 }  // namespace
-
-bool parse_button(std::string word, std::optional<DWORD>* out) {
-  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  static const std::map<std::string, DWORD> names = {
-      {"OK", IDOK},       {"CANCEL", IDCANCEL}, {"YES", IDYES},         {"NO", IDNO},
-      {"ABORT", IDABORT}, {"RETRY", IDRETRY},   {"IGNORE", IDIGNORE},   {"TRYAGAIN", IDTRYAGAIN},
-      {"CONTINUE", IDCONTINUE}};
-  if (word == "NONE") {
-    out->reset();
-    return true;
-  }
-  if (auto it = names.find(word); it != names.end()) {
-    *out = it->second;
-    return true;
-  }
-  char* end = nullptr;
-  unsigned long v = std::strtoul(word.c_str(), &end, 10);
-  if (word.empty() || *end || v == 0 || v > 0xFFFFul) return false;
-  *out = static_cast<DWORD>(v);
-  return true;
-}
 
 MessageWindows::MessageWindows(std::filesystem::path screenshots, std::deque<std::optional<DWORD>> presses)
     : screenshots_(std::move(screenshots)), presses_(std::move(presses)) {}

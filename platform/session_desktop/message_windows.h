@@ -43,8 +43,4 @@ class MessageWindows {
   std::atomic<bool> stopping_{false};
 };
 
-// A button by name (OK, CANCEL, YES, NO, ABORT, RETRY, IGNORE, TRYAGAIN,
-// CONTINUE, or a number) or NONE (nobody presses); false for anything else.
-bool parse_button(std::string word, std::optional<DWORD>* out);
-
 }  // namespace k72::session

@@ -21,7 +21,6 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,28 +39,6 @@ void on_signal(int) { g_stop = 1; }
 int usage() {
   std::fprintf(stderr, "usage: k72-session-script --session N --script FILE --log FILE [--root DIR]\n");
   return 2;
-}
-
-// An empty optional: the user does not answer.
-bool parse_answer(std::string word, std::optional<DWORD>* out) {
-  for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  static const std::map<std::string, DWORD> names = {
-      {"OK", IDOK},         {"CANCEL", IDCANCEL},     {"YES", IDYES},           {"NO", IDNO},
-      {"ABORT", IDABORT},   {"RETRY", IDRETRY},       {"IGNORE", IDIGNORE},     {"TRYAGAIN", IDTRYAGAIN},
-      {"CONTINUE", IDCONTINUE}};
-  if (word == "NONE") {
-    out->reset();
-    return true;
-  }
-  if (auto it = names.find(word); it != names.end()) {
-    *out = it->second;
-    return true;
-  }
-  char* end = nullptr;
-  unsigned long v = std::strtoul(word.c_str(), &end, 0);
-  if (word.empty() || *end || v > 0xFFFFFFFFul) return false;
-  *out = static_cast<DWORD>(v);
-  return true;
 }
 
 std::string quoted(const std::u16string& s) {
@@ -115,7 +92,7 @@ int main(int argc, char** argv) {
     line = trim(line);
     if (line.empty() || line[0] == '#') continue;
     std::optional<DWORD> answer;
-    if (!parse_answer(line, &answer)) {
+    if (!k72::session::parse_button(line, &answer)) {
       std::fprintf(stderr, "k72-session-script: %s:%d: not an answer: %s\n", script_path.c_str(), line_no, line.c_str());
       return 1;
     }

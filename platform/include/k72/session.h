@@ -94,6 +94,11 @@ class Agent {
 // the default button (MB_DEFBUTTONn) of the style's button set.
 DWORD default_button(DWORD style);
 
+// A button by name (OK, CANCEL, YES, NO, ABORT, RETRY, IGNORE, TRYAGAIN,
+// CONTINUE, case ignored, or a number) or NONE (nobody answers: empty);
+// false for anything else.
+bool parse_button(std::string word, std::optional<DWORD>* out);
+
 // The user id behind a token of WTSQueryUserToken.
 std::optional<uid_t> token_uid(HANDLE token);
 
