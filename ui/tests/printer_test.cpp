@@ -484,4 +484,64 @@ TEST_F(UiPrinter, FileOutFromTheDocumentStart) {
   EXPECT_EQ(printer_dword(SV_FILE_OUT), 0u);
 }
 
+TEST_F(UiPrinter, MissingReplyEndsTheReadWithCommunicationError) {
+  ASSERT_NO_FATAL_FAILURE(
+      start(kUsbPrinter, "USB001", R"(, "faults": [{"command": "R020000", "nth": 0, "reply": "none"}])"));
+  EXPECT_FALSE(get_printer_info(1, name.c_str()));
+  EXPECT_EQ(message_texts(), std::vector<std::u16string>{u"Communication error"});
+  Uidata* p = record();
+  EXPECT_STREQ(p->fw_version, "6001");  // decoded before the failure, kept
+  EXPECT_EQ(p->info_state, 1);
+  EXPECT_EQ(count_commands("R030000"), 0);
+  // The sheet then offers the Version page only.
+  p->info_state = 0;
+  k72::ui::clear_message_box_log();
+  EXPECT_EQ(pages(), std::vector<UiPage>{PAGE_VERSION});
+}
+
+TEST_F(UiPrinter, DevmodeRequestsWithoutASheet) {
+  ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
+  PrinterDevmode in{};
+  LONG cb = sizeof(in);
+  ASSERT_TRUE(DrvConvertDevMode(name.data(), nullptr, &in.dm, &cb, CDM_DRIVER_DEFAULT));
+  in.dm.dmCopies = 4;
+  struct Case {
+    DWORD mode;
+    bool written;
+  };
+  const Case cases[] = {
+      {DM_IN_BUFFER | DM_OUT_BUFFER, true},
+      {DM_OUT_DEFAULT, true},
+      {DM_IN_BUFFER, false},
+      {DM_IN_BUFFER | DM_OUT_BUFFER | DM_NOPERMISSION, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::vector<BYTE> out(sizeof(PrinterDevmode), 0xEE);
+    DOCUMENTPROPERTYHEADER h{};
+    h.cbSize = sizeof(h);
+    h.hPrinter = printer;
+    h.pszPrinterName = name.data();
+    h.pdmIn = &in.dm;
+    h.pdmOut = reinterpret_cast<PDEVMODEW>(out.data());
+    h.cbOut = static_cast<DWORD>(out.size());
+    h.fMode = c.mode;
+    EXPECT_EQ(DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&h)), 1);
+    auto* dm = reinterpret_cast<PrinterDevmode*>(out.data());
+    if (c.written) {
+      EXPECT_EQ(dm->dm.dmCopies, 4);
+      EXPECT_EQ(dm->dm.dmSize, 220);
+      EXPECT_EQ(std::memcmp(dm->priv.Signature, "MDEP", 4), 0);
+    } else {
+      EXPECT_EQ(out[0], 0xEE);
+    }
+  }
+  // The size request: 256 whatever the printer, with the header's size set.
+  DOCUMENTPROPERTYHEADER h{};
+  h.cbSize = sizeof(h);
+  h.hPrinter = nullptr;
+  EXPECT_EQ(DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&h)), 256);
+  EXPECT_EQ(h.cbOut, 256u);
+}
+
 }  // namespace
