@@ -28,6 +28,7 @@ DWORD error_of(int e) {
     case EPIPE: return ERROR_NO_DATA;
     case ECONNRESET: return ERROR_BROKEN_PIPE;
     case ENOTCONN: return ERROR_PIPE_NOT_CONNECTED;
+    case EMSGSIZE: return ERROR_INVALID_PARAMETER;  // beyond the socket's buffer
     case ENOMEM:
     case ENOBUFS: return ERROR_NOT_ENOUGH_MEMORY;
     default: return ERROR_BROKEN_PIPE;
@@ -243,7 +244,6 @@ BOOL ServerEnd::connect() {
     return FALSE;
   }
   if (!start_listening()) return FALSE;
-  bool already = false;
   for (;;) {
     pollfd p{listen_fd_, POLLIN, 0};
     int n = ::poll(&p, 1, -1);
@@ -269,7 +269,6 @@ BOOL ServerEnd::connect() {
     client_pid_ = cred.pid;
     pending_.clear();
     pending_off_ = 0;
-    (void)already;
     SetLastError(ERROR_SUCCESS);
     return TRUE;
   }
