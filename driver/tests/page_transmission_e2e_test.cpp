@@ -343,7 +343,10 @@ TEST_F(PageTransmission, TwoCopiesWithOkPrintTwice) {
 TEST_F(PageTransmission, NoDiscAsksForMediaAndYesToPrintEndCancels) {
   // The tray comes without a disc: "Media not Present" (Cancel), "Print End?" (Yes).
   ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1}, "tray": "in", "disc": false})", {"CANCEL", "YES"}));
-  print("");
+  // The driver ends the page as cancelled: the job ends deleted.
+  ProgramResult r = print("");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find(" cancelled"), std::string::npos) << r.out;
   auto shown = session->shown();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].text, std::string(kQueue) + "\n\nMedia not Present.\nSet the Media and press OK");

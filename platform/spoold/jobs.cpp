@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "k72/clock.h"
 #include "k72/strings.h"
 #include "datatypes.h"
 #include "service.h"
@@ -219,16 +220,38 @@ JobRec Service::job_record(const Job& j, uint32_t position) const {
   return r;
 }
 
-void Service::finish_job(const std::shared_ptr<Job>& job) {
+void Service::finish_job(const std::shared_ptr<Job>& job, bool forget) {
   if (auto it = printers_.find(k72::fold_case(job->printer)); it != printers_.end()) {
     auto& q = it->second->queue;
     q.erase(std::remove(q.begin(), q.end(), job->id), q.end());
   }
   jobs_.erase(job->id);
+  if (!forget) {
+    FinishedJob done{job_record(*job, 0), k72::platform_ms()};
+    done.rec.status = job->deleting ? JOB_STATUS_DELETED : JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE;
+    std::erase_if(finished_, [&](const FinishedJob& f) { return f.rec.id == job->id; });
+    finished_.push_back(std::move(done));
+    drop_old_finished();
+  }
   std::error_code ec;
   std::filesystem::remove(spool_file(job->id), ec);
   std::filesystem::remove(meta_file(job->id), ec);
   changed_.notify_all();
+}
+
+void Service::drop_old_finished() {
+  const uint64_t now = k72::platform_ms();
+  while (!finished_.empty() &&
+         (finished_.size() > kFinishedKeepCount || now - finished_.front().finished_ms > kFinishedKeepMs))
+    finished_.pop_front();
+}
+
+const FinishedJob* Service::find_finished(const std::u16string& printer, uint32_t id) {
+  drop_old_finished();
+  auto it = std::find_if(finished_.begin(), finished_.end(), [&](const FinishedJob& f) {
+    return f.rec.id == id && k72::equal_nocase(f.rec.printer, printer);
+  });
+  return it == finished_.end() ? nullptr : &*it;
 }
 
 uint32_t Service::start_doc(Session& s, const std::u16string& doc, const std::optional<std::u16string>& output,
@@ -286,13 +309,13 @@ uint32_t Service::start_doc(Session& s, const std::u16string& doc, const std::op
     channel->release();
     guard.lock();
     s.job.reset();
-    finish_job(job);
+    finish_job(job, true);
     return err ? err : ERROR_GEN_FAILURE;
   }
   guard.lock();
   if (!ok) {
     s.job.reset();
-    finish_job(job);
+    finish_job(job, true);
     return ERROR_SERVICE_NOT_ACTIVE;
   }
   job->printing = true;
@@ -458,9 +481,15 @@ uint32_t Service::get_job(Session& s, uint32_t id, JobRec& out) {
   if (uint32_t err = printer_of(s, p)) return err;
   auto it = std::find(p->queue.begin(), p->queue.end(), id);
   auto job = find_job(id);
-  if (it == p->queue.end() || !job) return ERROR_INVALID_PARAMETER;
-  out = job_record(*job, static_cast<uint32_t>(it - p->queue.begin()) + 1);
-  return ERROR_SUCCESS;
+  if (it != p->queue.end() && job) {
+    out = job_record(*job, static_cast<uint32_t>(it - p->queue.begin()) + 1);
+    return ERROR_SUCCESS;
+  }
+  if (const FinishedJob* done = find_finished(p->rec.name, id)) {
+    out = done->rec;
+    return ERROR_SUCCESS;
+  }
+  return ERROR_INVALID_PARAMETER;
 }
 
 uint32_t Service::enum_jobs(Session& s, uint32_t first, uint32_t count, std::vector<JobRec>& out) {

@@ -53,6 +53,13 @@ struct Job {
   uint32_t pages_printed() const;
 };
 
+// The last record of a job that has left its queue, kept a while so that
+// GetJob can still tell how it ended (EnumJobs lists only the queue).
+struct FinishedJob {
+  JobRec rec;                // status JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE, or JOB_STATUS_DELETED
+  uint64_t finished_ms = 0;  // platform clock
+};
+
 struct Printer {
   spool::PrinterRec rec;
   std::deque<uint32_t> queue;  // job ids, oldest first
@@ -144,7 +151,12 @@ class Service {
                    std::unique_lock<std::mutex>& lock);
   bool send(const std::shared_ptr<Job>& job, Channel* channel, const uint8_t* data, size_t size,
             std::unique_lock<std::mutex>& lock);
-  void finish_job(const std::shared_ptr<Job>& job);    // lock held: removes it
+  // Lock held: removes the job; unless forget, its final record is kept
+  // for GetJob (deleted when it was being deleted, else printed).
+  void finish_job(const std::shared_ptr<Job>& job, bool forget = false);
+  // Lock held: the kept record of a finished job of the printer, or null.
+  const FinishedJob* find_finished(const std::u16string& printer, uint32_t id);
+  void drop_old_finished();                            // lock held
   void complete_sent_job(const std::shared_ptr<Job>& job);  // lock held
   uint32_t new_job_id();                               // lock held
   void save_job(const Job& job);                       // lock held
@@ -163,8 +175,13 @@ class Service {
   std::map<std::u16string, spool::PortRec> ports_;               // by folded name
   std::map<std::u16string, std::shared_ptr<Channel>> channels_;  // by folded port + monitor
   std::map<uint32_t, std::shared_ptr<Job>> jobs_;
+  std::deque<FinishedJob> finished_;  // oldest first
   uint32_t next_job_id_ = 1;
 };
+
+// How long and how many finished jobs' records are kept.
+inline constexpr uint64_t kFinishedKeepMs = 60'000;  // platform time
+inline constexpr size_t kFinishedKeepCount = 64;
 
 // The built-in form list (sizes in thousandths of a millimetre).
 const std::vector<FormRec>& builtin_forms();

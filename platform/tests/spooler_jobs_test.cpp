@@ -224,7 +224,7 @@ TEST_F(SpoolerJobs, PausedJobLetsTheNextOnePass) {
   ASSERT_TRUE(get_job(q, first, job));
   EXPECT_EQ(job.status, DWORD(JOB_STATUS_PAUSED));
   ASSERT_TRUE(SetPrinterW(q, 0, nullptr, PRINTER_CONTROL_RESUME));
-  EXPECT_TRUE(wait_until([&] { return !get_job(q, second, job); }));
+  EXPECT_TRUE(wait_until([&] { return get_job(q, second, job) && (job.status & JOB_STATUS_COMPLETE); }));
   EXPECT_EQ(slurp(path("out.prn")), "2");
   ASSERT_TRUE(SetJobW(q, first, 0, nullptr, JOB_CONTROL_RESUME));
   EXPECT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
@@ -274,6 +274,109 @@ TEST_F(SpoolerJobs, DeviceEndpointPassesEveryByteThroughATerminal) {
   ClosePrinter(port);
   ClosePrinter(q);
   ::close(master);
+}
+
+}  // namespace
+
+namespace {
+
+// A finished job leaves the queue's list at once, but GetJob still tells how
+// it ended: printed, or deleted (cancelled while queued or while printing).
+TEST_F(SpoolerJobs, FinishedJobsAnswerGetJobWithHowTheyEnded) {
+  FakePrinter printer(path("printer.sock"));
+  printer.set_reading(false);
+  add_port("USB001", "socket", path("printer.sock"));
+  add_port("FILE1", "file", path("other.prn"));
+  HANDLE q = add_printer(u"Q", u"USB001");
+  HANDLE other = add_printer(u"Other", u"FILE1");
+  ASSERT_TRUE(SetPrinterW(q, 0, nullptr, PRINTER_CONTROL_PAUSE));
+  DWORD big = start_doc(q, u"big");
+  ASSERT_TRUE(write(q, std::string(4 << 20, 'x')));  // stays printing while nobody reads
+  ASSERT_TRUE(EndDocPrinter(q));
+  DWORD queued = start_doc(q, u"queued");
+  ASSERT_TRUE(EndDocPrinter(q));
+  DWORD printed = start_doc(q, u"printed");
+  ASSERT_TRUE(StartPagePrinter(q));
+  ASSERT_TRUE(write(q, "page"));
+  ASSERT_TRUE(EndPagePrinter(q));
+  ASSERT_TRUE(EndDocPrinter(q));
+  ASSERT_TRUE(SetJobW(q, queued, 0, nullptr, JOB_CONTROL_CANCEL));
+  ASSERT_TRUE(SetPrinterW(q, 0, nullptr, PRINTER_CONTROL_RESUME));
+  JobView job{};
+  ASSERT_TRUE(wait_until([&] { return get_job(q, big, job) && (job.status & JOB_STATUS_PRINTING); }));
+  ASSERT_TRUE(SetJobW(q, big, 0, nullptr, JOB_CONTROL_DELETE));
+  printer.set_reading(true);
+  ASSERT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+
+  struct Case {
+    DWORD id;
+    DWORD status;
+  } cases[] = {{big, JOB_STATUS_DELETED}, {queued, JOB_STATUS_DELETED},
+               {printed, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(get_job(q, c.id, job)) << c.id;
+    EXPECT_EQ(job.id, c.id);
+    EXPECT_EQ(job.status, c.status) << c.id;
+  }
+  ASSERT_TRUE(get_job(q, printed, job));
+  EXPECT_EQ(job.document, u"printed");
+  EXPECT_EQ(job.total_pages, 1u);
+  EXPECT_EQ(job.pages_printed, 1u);
+  EXPECT_TRUE(printer.received().ends_with("page"));
+  // Only the job's own queue answers for it, and a finished job takes no
+  // more controls.
+  EXPECT_FALSE(get_job(other, printed, job));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(SetJobW(q, printed, 0, nullptr, JOB_CONTROL_RESTART));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  ClosePrinter(other);
+  ClosePrinter(q);
+}
+
+TEST_F(SpoolerJobs, OnlyTheLastFinishedJobsAreRemembered) {
+  constexpr int kKept = 64;
+  add_port("FILE1", "file", path("out.prn"));
+  HANDLE q = add_printer(u"Q", u"FILE1");
+  std::vector<DWORD> ids;
+  for (int i = 0; i <= kKept; ++i) {
+    ids.push_back(start_doc(q, u"one of many"));
+    ASSERT_TRUE(write(q, "x"));
+    ASSERT_TRUE(EndDocPrinter(q));
+  }
+  ASSERT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+  JobView job{};
+  EXPECT_FALSE(get_job(q, ids.front(), job));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  for (size_t i = 1; i < ids.size(); ++i) {
+    ASSERT_TRUE(get_job(q, ids[i], job)) << i;
+    EXPECT_EQ(job.status, DWORD(JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE));
+  }
+  ClosePrinter(q);
+}
+
+// The service on a fast clock: a minute of platform time passes in 1.2 s.
+class SpoolerJobsFastClock : public SpoolerFixture {
+ protected:
+  void SetUp() override {
+    setenv("K72_TIME_SCALE", "0.02", 1);
+    SpoolerFixture::SetUp();
+  }
+  void TearDown() override { unsetenv("K72_TIME_SCALE"); }
+};
+
+TEST_F(SpoolerJobsFastClock, FinishedJobIsForgottenAfterAMinute) {
+  add_port("FILE1", "file", path("out.prn"));
+  HANDLE q = add_printer(u"Q", u"FILE1");
+  DWORD id = start_doc(q, u"brief");
+  ASSERT_TRUE(write(q, "x"));
+  ASSERT_TRUE(EndDocPrinter(q));
+  JobView job{};
+  ASSERT_TRUE(wait_until([&] { return get_job(q, id, job) && (job.status & JOB_STATUS_COMPLETE); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // 15 s of platform time
+  EXPECT_TRUE(get_job(q, id, job));
+  EXPECT_TRUE(wait_until([&] { return !get_job(q, id, job); }, std::chrono::seconds(5)));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  ClosePrinter(q);
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ constexpr const char* kUsage =
     "  --printer NAME   the queue (default \"Vorn K-72B(1xx)\")\n"
     "  --copies N       copies of every page, 1 to 999 (default 1)\n"
     "  --output FILE    print into FILE instead of the printer\n"
-    "  --keep-aspect    keep the image's proportions, centred on the page\n";
+    "  --keep-aspect    keep the image's proportions, centred on the page\n"
+    "Exit status: 0 printed, 1 failed (or bad arguments), 2 cancelled.\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "k72print: %s\n", message.c_str());
@@ -84,6 +85,10 @@ int main(int argc, char** argv) {
   });
   if (!printed.ok) return fail(printed.message);
   auto done = k72print::follow_job(options.printer, printed.job_id);
+  if (done.cancelled) {
+    std::printf("job %u cancelled\n", printed.job_id);
+    return 2;
+  }
   if (!done.ok) return fail(done.message);
   std::printf("job %u printed\n", printed.job_id);
   return 0;

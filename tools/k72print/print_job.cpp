@@ -102,7 +102,6 @@ Outcome follow_job(const std::u16string& printer, uint32_t job_id, uint32_t poll
     return out;
   }
   PrinterHandle handle(raw);
-  DWORD last_status = 0;
   std::vector<BYTE> buf(1024);
   for (;;) {
     DWORD needed = 0;
@@ -112,20 +111,27 @@ Outcome follow_job(const std::u16string& printer, uint32_t job_id, uint32_t poll
       continue;
     }
     if (!got) {
-      if (GetLastError() != ERROR_INVALID_PARAMETER) {
+      // The spooler keeps a finished job's final state for a while: a job
+      // that is simply gone ended unseen (a spooler restart, a deleted queue).
+      if (GetLastError() != ERROR_INVALID_PARAMETER)
         out.message = why("job " + std::to_string(job_id) + " cannot be followed");
-      } else if (last_status & (JOB_STATUS_DELETING | JOB_STATUS_DELETED)) {
-        out.message = "job " + std::to_string(job_id) + " was cancelled";
-      } else {
-        out.ok = true;  // it left the queue: printed
-      }
+      else
+        out.message = "job " + std::to_string(job_id) + " left the queue without telling how it ended";
       return out;
     }
-    last_status = reinterpret_cast<JOB_INFO_1W*>(buf.data())->Status;
-    if (last_status & JOB_STATUS_ERROR) {
+    const DWORD status = reinterpret_cast<JOB_INFO_1W*>(buf.data())->Status;
+    if (status & JOB_STATUS_ERROR) {
       out.message = "job " + std::to_string(job_id) +
                     " failed: the printer or its port reported an error; the job stays queued until it is "
                     "cancelled (k72ctl cancel " + std::to_string(job_id) + ")";
+      return out;
+    }
+    if (status & JOB_STATUS_DELETED) {
+      out.cancelled = true;
+      return out;
+    }
+    if (status & JOB_STATUS_COMPLETE) {
+      out.ok = true;
       return out;
     }
     Sleep(poll_ms);

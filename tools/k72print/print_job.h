@@ -23,6 +23,7 @@ struct PrintOptions {
 
 struct Outcome {
   bool ok = false;
+  bool cancelled = false;  // the job ended deleted (by a user, or the driver ended its page as cancelled)
   uint32_t job_id = 0;  // 0 when no job was started
   std::string message;  // what went wrong
 };
@@ -32,8 +33,8 @@ struct Outcome {
 Outcome print_images(const PrintOptions& options, const std::vector<Image>& images,
                      const std::function<void(uint32_t)>& on_job);
 
-// Polls the job until it has left the queue (printed) or shows an error or
-// its deletion. poll_ms is platform time.
+// Polls the job until its final state says printed (ok) or cancelled, or
+// it shows an error. poll_ms is platform time.
 Outcome follow_job(const std::u16string& printer, uint32_t job_id, uint32_t poll_ms = 100);
 
 }  // namespace k72print

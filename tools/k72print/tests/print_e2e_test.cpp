@@ -10,15 +10,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image_file.h"
 #include "k72/gdi_render.h"
 #include "k72/spooler.h"
+#include "k72/strings.h"
 #include "k72test/emulator_process.h"
 #include "k72test/spooler_process.h"
 #include "k72test/temp_root.h"
@@ -202,6 +205,38 @@ TEST_F(PrintEndToEnd, DriverSeesEachPageAsTheEngineDrewIt) {
   expect_page(4, *small_image, 1500, false);
   EXPECT_TRUE(fs::exists(root.path() / "disc.prn"));
   EXPECT_FALSE(fs::exists(pages() / "page-5.ppm"));
+}
+
+TEST_F(PrintEndToEnd, CancelledJobIsReportedAsCancelled) {
+  auto px = k72print_test::pattern_bgr(20, 20);
+  ASSERT_TRUE(k72print_test::write_png(root.path() / "good.png", 20, 20, px));
+  // The queue is paused, so the job waits until it is cancelled.
+  std::u16string name = k72::to_utf16(kQueue);
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, &all));
+  ASSERT_TRUE(SetPrinterW(h, 0, nullptr, PRINTER_CONTROL_PAUSE));
+  auto printing = std::async(std::launch::async, [&] { return print(quoted(root.path() / "good.png")); });
+  DWORD id = 0;
+  for (int i = 0; i < 1000 && !id; ++i) {
+    DWORD needed = 0, count = 0;
+    std::vector<BYTE> buf(4096);
+    if (EnumJobsW(h, 0, 10, 1, buf.data(), static_cast<DWORD>(buf.size()), &needed, &count) && count == 1 &&
+        !(reinterpret_cast<JOB_INFO_1W*>(buf.data())->Status & JOB_STATUS_SPOOLING))
+      id = reinterpret_cast<JOB_INFO_1W*>(buf.data())->JobId;
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(run("k72ctl", "cancel " + std::to_string(id)).status, 0);
+  ASSERT_EQ(printing.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  ProgramResult r = printing.get();
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("job " + std::to_string(id) + " cancelled"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("printed"), std::string::npos) << r.out;
+  EXPECT_TRUE(SetPrinterW(h, 0, nullptr, PRINTER_CONTROL_RESUME));
+  ClosePrinter(h);
+  EXPECT_TRUE(fs::is_empty(pages()));  // nothing reached the driver
 }
 
 TEST_F(PrintEndToEnd, BadImagesMissingPrintersAndFailedJobsAreReported) {
