@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "autoloader_link.h"
 #include "settings_store.h"
 #include "settings_readers.h"
 #include "oplog.h"
@@ -83,11 +84,9 @@ DWORD read_page_settings(PAGE_JOB* job) {
 
   job->fileOut = fileOut ? 1 : 0;
   p->FileOut = job->fileOut;
-  // The autoloader link is not part of this driver yet: a queue switched
-  // to robotics prints as a plain printer, and the log says so.
-  if (read_switch_file(SW_RQ30_ENABLE) != 0 && !job->fileOut && !job->noMessage)
-    log_line(0, K72_LOG_TAG, u"SendPageTrailer: RQ30enable set, autoloader link not available; printing without it");
-  job->robotics = 0;
+  // The autoloader takes the tray only when the tray is not already handled
+  // silently and the page goes to a printer.
+  job->robotics = read_switch_file(SW_RQ30_ENABLE) != 0 && !job->fileOut && !job->noMessage ? 1 : 0;
   job->copies = job->fileOut ? 1 : copies;
   if (job->fileOut) {
     job->ribbon = ribbonKind;
@@ -299,6 +298,25 @@ DWORD wait_image_accepted(PAGE_JOB* job) {
   }
 }
 
+// Tells the autoloader that the job ends; unless it answers that every disc
+// is off the tray, the tray is closed and watched until it is empty (at most
+// a few seconds). Then the result goes to the autoloader.
+void end_with_autoloader(PAGE_JOB* job, DWORD result) {
+  LONG answer = AL_ANSWER_END_OK;
+  R_InformPrinterStatus(job->printerName, &answer, 0, AL_JOB_END, 0);
+  if (answer != AL_ANSWER_END_OK) {
+    BYTE st[4];
+    send_command(job, "M130000", nullptr, 0);
+    bool read = read_status(job, st) == PT_CONTINUE;
+    Sleep(PT_FINAL_TRAY_CLOSE_MS);
+    for (int i = 0; read && i < 4; ++i) {
+      if (i > 0) Sleep(PT_BUSY_WAIT_MS);
+      read = read_status(job, st) == PT_CONTINUE && disc_present(st);
+    }
+  }
+  R_InformPrinterStatus(job->printerName, nullptr, static_cast<LONG>(result), AL_JOB_RESULT, 0);
+}
+
 void free_page_buffers(PAGE_JOB* job) {
   if (job->pBufferA) LocalFree(job->pBufferA);
   if (job->pBufferB) LocalFree(job->pBufferB);
@@ -381,6 +399,7 @@ BOOL SendPageTrailer(PPDEV pPDev) {
 
   // The ending.
   Sleep(PT_BEFORE_ENDING_MS);
+  if (job.robotics) end_with_autoloader(&job, result);
   free_page_buffers(&job);
   release_rovu_library(pPDev);
   if (job.pInfoBuffer) LocalFree(job.pInfoBuffer);

@@ -26,6 +26,7 @@
 #define PT_AFTER_TRAY_LOAD_MS 1700
 #define PT_TRAY_SETTLE_MS 1000
 #define PT_BEFORE_ENDING_MS 200
+#define PT_FINAL_TRAY_CLOSE_MS 2000
 // The printer may be busy for a long time, but not for ever: a poll loop
 // that waits longer than this for the printer ends the page as a lost
 // printer. Waits for the user are not bounded (the user answers them, or
@@ -44,7 +45,7 @@ typedef struct _PAGE_JOB {
   HANDLE hPrinter2;         // the queue opened again for its printer data
   DWORD noMessage;          // tray handled without messages
   DWORD fileOut;            // the page goes into a print file
-  DWORD robotics;           // the autoloader link is used (never set yet)
+  DWORD robotics;           // the autoloader link is used
   DWORD copies;
   DWORD ribbon;
   DWORD noTransfer;         // "NoTransferCommand"
@@ -59,6 +60,7 @@ typedef struct _PAGE_JOB {
   BYTE rovuId;              // what the conversion data gave, for M100002
   opmemo memo;
   BYTE ribbonRemain, filmRemain;
+  DWORD remaining;          // copies still to print after the current one
 } PAGE_JOB;
 
 // Steps up to and including the image: PT_CONTINUE when the copies follow,
