@@ -39,6 +39,13 @@
 #include "message_windows.h"
 #include "win/wtsapi32.h"
 
+// The display's GUI thread is parked, not torn down, when the process ends,
+// so the toolkit's own objects are still held then; the leak checker of the
+// sanitizer build is told to leave the toolkit's libraries alone.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libQt5Core.so\nleak:libQt5Gui.so\nleak:libQt5Widgets.so\nleak:libqoffscreen.so\nleak:libfontconfig.so\n";
+}
+
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
