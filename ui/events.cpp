@@ -1,17 +1,16 @@
 // Document and printer events: before a document starts, note in the
 // printer data whether it goes to a file or to the printer.
-#include <cstring>
-
 #include "k72b_ui.h"
 #include "oplog.h"
 #include "settings_store.h"
 #include "von.h"
 
 static int contains(LPCWSTR text, LPCWSTR part) {
-  size_t n = 0;
-  while (part[n]) ++n;
-  for (; *text; ++text)
-    if (std::memcmp(text, part, n * sizeof(WCHAR)) == 0) return 1;
+  for (; *text; ++text) {
+    size_t n = 0;
+    while (part[n] && text[n] == part[n]) ++n;
+    if (part[n] == 0) return 1;
+  }
   return 0;
 }
 
