@@ -9,9 +9,6 @@
 // thread count from K72_IMAGING_THREADS as usual.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <valgrind/callgrind.h>
 
@@ -27,8 +24,8 @@
 
 #include "rovu_binding.h"
 #include "test_page.h"
+#include "tificc_run.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 using namespace bench;
 
@@ -140,26 +137,13 @@ void BM_Tificc(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  const std::string o = "-o" + fx.profile;
-  std::vector<std::string> args{"tificc", "-t0", "-i*sRGB", o, in.string(), out.string()};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // tificc's banner would break up the table.
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  const std::vector<std::string> args{"-t0", "-i*sRGB", "-o" + fx.profile, in.string(), out.string()};
   for (auto _ : state) {
-    pid_t pid;
-    int status = 0;
-    if (posix_spawnp(&pid, "tificc", &quiet, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) < 0 ||
-        !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!run_tificc(args)) {
       state.SkipWithError("tificc failed");
       break;
     }
   }
-  posix_spawn_file_actions_destroy(&quiet);
 }
 
 // kind: 0 stage 1 only, 1 stages 1-3 method 1, 2 stages 1-3 method 2;

@@ -1,25 +1,34 @@
 #!/usr/bin/env bash
-# Benchmark figures of the image-processing library on one 2040 x 2048 page.
-# Usage: scripts/bench.sh BUILD_DIR [--callgrind] [google-benchmark flags]
-#   --callgrind  also count instructions of each operation with callgrind
-#                (valgrind) instead of only timing them
+# Benchmark figures on one 2040 x 2048 page: the image-processing library,
+# and the driver's whole page in file-out mode (k72-page-bench).
+# Usage: scripts/bench.sh BUILD_DIR [--callgrind] [--imaging | --page] [google-benchmark flags]
+#   --callgrind  also count instructions with callgrind (valgrind)
+#   --imaging    only the image-processing library's figures
+#   --page       only the page's figures
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 [ $# -gt 0 ] && shift
 bench=$build/bin/k72-imaging-bench
+page_bench=$build/bin/k72-page-bench
 package=$build/share/colourpack/20070417B00
-[ -x "$bench" ] || { echo "bench.sh: $bench is not built" >&2; exit 1; }
 
 callgrind=0
+imaging=1
+page=1
 args=()
 for a in "$@"; do
-  if [ "$a" = "--callgrind" ]; then callgrind=1; else args+=("$a"); fi
+  case "$a" in
+    --callgrind) callgrind=1 ;;
+    --imaging) page=0 ;;
+    --page) imaging=0 ;;
+    *) args+=("$a") ;;
+  esac
 done
-
-"$bench" --package "$package" "${args[@]}"
-
-[ $callgrind -eq 1 ] || exit 0
-command -v valgrind >/dev/null || { echo "bench.sh: valgrind is not installed" >&2; exit 1; }
+[ $imaging -eq 0 ] || [ -x "$bench" ] || { echo "bench.sh: $bench is not built" >&2; exit 1; }
+[ $page -eq 0 ] || [ -x "$page_bench" ] || { echo "bench.sh: $page_bench is not built" >&2; exit 1; }
+if [ $callgrind -eq 1 ]; then
+  command -v valgrind >/dev/null || { echo "bench.sh: valgrind is not installed" >&2; exit 1; }
+fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -28,16 +37,52 @@ count() {  # count OUTFILE
   awk '/^summary:/ {print $2}' "$1"
 }
 
-echo
-echo "Instructions (callgrind, one run each, one thread per stage):"
-for op in lcms getprofile stage1 method1 method2; do
-  K72_IMAGING_THREADS=1 valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$tmp/$op.out" \
-    "$bench" --package "$package" --once "$op" >/dev/null 2>"$tmp/$op.log" ||
-    { echo "  $op failed:"; cat "$tmp/$op.log"; exit 1; }
-  printf '  %-12s %15s\n' "$op" "$(count "$tmp/$op.out")"
-done
-# tificc is counted whole: reading and writing the TIFF files included.
-"$bench" --package "$package" --write-tiff "$tmp/page.tif"
-valgrind --tool=callgrind --callgrind-out-file="$tmp/tificc.out" \
-  tificc -t0 '-i*sRGB' "-o$package/default_cmyk.icc" "$tmp/page.tif" "$tmp/page-cmyk.tif" >/dev/null 2>&1
-printf '  %-12s %15s\n' tificc "$(count "$tmp/tificc.out")"
+if [ $imaging -eq 1 ]; then
+  "$bench" --package "$package" "${args[@]}"
+fi
+
+if [ $imaging -eq 1 ] && [ $callgrind -eq 1 ]; then
+  echo
+  echo "Instructions (callgrind, one run each, one thread per stage):"
+  for op in lcms getprofile stage1 method1 method2; do
+    K72_IMAGING_THREADS=1 valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$tmp/$op.out" \
+      "$bench" --package "$package" --once "$op" >/dev/null 2>"$tmp/$op.log" ||
+      { echo "  $op failed:"; cat "$tmp/$op.log"; exit 1; }
+    printf '  %-12s %15s\n' "$op" "$(count "$tmp/$op.out")"
+  done
+  # tificc is counted whole: reading and writing the TIFF files included.
+  "$bench" --package "$package" --write-tiff "$tmp/page.tif"
+  valgrind --tool=callgrind --callgrind-out-file="$tmp/tificc.out" \
+    tificc -t0 '-i*sRGB' "-o$package/default_cmyk.icc" "$tmp/page.tif" "$tmp/page-cmyk.tif" >/dev/null 2>&1
+  printf '  %-12s %15s\n' tificc "$(count "$tmp/tificc.out")"
+fi
+
+if [ $page -eq 1 ]; then
+  echo
+  "$page_bench"
+fi
+
+if [ $page -eq 1 ] && [ $callgrind -eq 1 ]; then
+  echo
+  echo "Instructions of one page (callgrind, DrvSendPage only, K72_IMAGING_THREADS=1):"
+  valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$tmp/page.out" \
+    "$page_bench" --once 1 >/dev/null 2>"$tmp/page.log" || { echo "  page failed:"; cat "$tmp/page.log"; exit 1; }
+  # tificc is counted whole: reading and writing the TIFF files included.
+  "$page_bench" --write-tiff "$tmp/page.tif"
+  valgrind --tool=callgrind --callgrind-out-file="$tmp/tificc-n.out" \
+    tificc -n -t0 '-i*sRGB' "-o$package/default_cmyk.icc" "$tmp/page.tif" "$tmp/page-cmyk.tif" >/dev/null 2>&1
+  page_ir=$(count "$tmp/page.out")
+  tificc_ir=$(count "$tmp/tificc-n.out")
+  printf '  %-12s %15s\n' DrvSendPage "$page_ir" "tificc -n" "$tificc_ir"
+  awk -v p="$page_ir" -v t="$tificc_ir" 'BEGIN {
+    r = p / t
+    printf "  instructions, 1 thread / tificc  %6.2f x  (target <= 1.50 x)  %s\n", r, r <= 1.5 ? "met" : "NOT MET" }'
+  if command -v callgrind_annotate >/dev/null; then
+    echo "  where they go (inclusive, largest first):"
+    callgrind_annotate --inclusive=yes --threshold=100 "$tmp/page.out" 2>/dev/null |
+      grep -E 'NCA2_GetProfile|ROVU_ProcessOnePlane|separate_planes|copy_page_to_raster|send_image_data|cmsDoTransform|WritePrinter|memset' |
+      awk -v total="$page_ir" '{ name = $0; sub(/^ *[0-9,]+ +\([ 0-9.%]+\) +[^:]*:/, "", name); sub(/[( ].*/, "", name)
+        n = $1; gsub(/,/, "", n)
+        if (!seen[name]++) printf "    %15s  %5.1f %%  %s\n", $1, 100 * n / total, name }'
+  fi
+fi

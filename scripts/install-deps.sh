@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev valgrind
   libsqlite3-dev
   liblcms2-dev liblcms2-utils libgs-common
   libcairo2-dev libfontconfig-dev fonts-dejavu-core
