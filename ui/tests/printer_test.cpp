@@ -544,4 +544,24 @@ TEST_F(UiPrinter, DevmodeRequestsWithoutASheet) {
   EXPECT_EQ(h.cbOut, 256u);
 }
 
+// The preferences tool loads the DLL as a print dialog would and saves each
+// page; skipped where the Qt backend is not built.
+TEST_F(UiPrinter, PrefsToolSavesEveryPage) {
+  fs::path build = std::getenv("K72_BUILD_DIR") ? std::getenv("K72_BUILD_DIR") : ".";
+  if (!fs::exists(build / "lib" / "libk72ui_qt.so")) GTEST_SKIP() << "no Qt backend";
+  ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
+  fs::path shots = root.path() / "shots";
+  std::string command = (build / "bin" / "k72prefs").string() + " --screenshot " + shots.string() + " '" +
+                        k72::to_utf8(name) + "' > " + (root.path() / "prefs.out").string() + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_TRUE(fs::exists(shots / "preferences-1-Status.png"));
+  command = (build / "bin" / "k72prefs").string() + " --printer-properties --screenshot " + shots.string() + " '" +
+            k72::to_utf8(name) + "' >> " + (root.path() / "prefs.out").string() + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_TRUE(fs::exists(shots / "properties-1-Version.png"));
+  EXPECT_EQ(count_commands("R010000"), 1);  // the preferences read the printer, the properties do not
+  std::string missing = (build / "bin" / "k72prefs").string() + " 'no such queue' >/dev/null 2>&1";
+  EXPECT_NE(std::system(missing.c_str()), 0);
+}
+
 }  // namespace
