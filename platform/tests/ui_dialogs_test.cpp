@@ -2,6 +2,9 @@
 // across threads, and scripted message boxes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
 
 #include <atomic>
 #include <chrono>
@@ -9,6 +12,7 @@
 #include <thread>
 
 #include "k72/clock.h"
+#include "k72/modules.h"
 #include "ui_fixture.h"
 
 using namespace uitest;
@@ -82,6 +86,20 @@ TEST(UiResources, LoadStringFormsAndMissingResources) {
   d = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(200), nullptr, recording_proc, reinterpret_cast<LPARAM>(&r));
   EXPECT_EQ(k72::ui::text(d), u"Count-down");
   DestroyWindow(d);
+}
+
+// A program started through a link still finds its own resources.
+TEST(UiResources, ProgramStartedThroughALinkFindsItsResources) {
+  if (getenv("K72_UI_LINK_CHILD")) GTEST_SKIP() << "run as the child of the linked run";
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("k72-ui-link-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::path link = dir / "linked-test";
+  std::filesystem::create_symlink(k72::executable_path(), link);
+  std::string cmd = "K72_UI_LINK_CHILD=1 '" + link.string() +
+                    "' --gtest_filter=UiResources.LoadStringFormsAndMissingResources > /dev/null 2>&1";
+  int rc = std::system(cmd.c_str());
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(rc, 0);
 }
 
 TEST(UiResources, ASharedObjectsTablesBelongToItsHandle) {

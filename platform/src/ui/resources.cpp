@@ -32,7 +32,10 @@ Registry& registry() {
 }
 
 HINSTANCE handle_of(const std::filesystem::path& path) {
-  if (path.empty() || path == k72::executable_path()) return GetModuleHandleW(nullptr);
+  // The executable may have been started through a link: compare files, not names.
+  std::error_code ec;
+  if (path.empty() || path == k72::executable_path() || std::filesystem::equivalent(path, k72::executable_path(), ec))
+    return GetModuleHandleW(nullptr);
   void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (!dl) return nullptr;
   dlclose(dl);  // only the handle is wanted; the module's own loads keep it mapped
