@@ -90,10 +90,15 @@ struct Row {
   std::uint64_t bytes = 0;
 };
 
-void print_target(const char* what, double measured, double limit, const char* unit_note) {
-  std::printf("  %-44s %6.2f x  (target <= %.2f x%s)  %s\n", what, measured, limit, unit_note,
-              measured <= limit ? "met" : "NOT MET");
+// The ratio of medians decides; the ratio of the fastest runs shows how much
+// of it is the machine's other load.
+void print_target(const char* what, double measured, double limit, double fastest = -1) {
+  std::printf("  %-48s %6.2f x  (target <= %.2f x)  %-7s", what, measured, limit, measured <= limit ? "met" : "NOT MET");
+  if (fastest >= 0) std::printf("  fastest runs: %.2f x", fastest);
+  std::printf("\n");
 }
+
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 int run(const Options& o) {
   const std::vector<std::uint8_t> picture = make_bgr_page();
@@ -159,11 +164,11 @@ int run(const Options& o) {
   std::printf("  %-8s %12s %10s %15s %18s\n", "threads", "median ms", "min ms", "heap peak MiB", "print file bytes");
   for (const Row& r : rows)
     std::printf("  %-8d %12.1f %10.1f %15.1f %18llu\n", r.threads, 1e3 * median(r.seconds),
-                1e3 * *std::min_element(r.seconds.begin(), r.seconds.end()), r.heap_peak / kMiB,
+                1e3 * fastest(r.seconds), r.heap_peak / kMiB,
                 static_cast<unsigned long long>(r.bytes));
   const double t_tificc = median(tificc);
   std::printf("  %-8s %12.1f %10.1f   (tificc -n -t0 -i*sRGB -o %s, whole process)\n", "tificc", 1e3 * t_tificc,
-              1e3 * *std::min_element(tificc.begin(), tificc.end()), rig.profile().filename().c_str());
+              1e3 * fastest(tificc), rig.profile().filename().c_str());
   std::printf("\n  peak resident size growth over the process's first page: %.1f MiB (getrusage ru_maxrss)\n",
               first_rss_kib / 1024.0);
 
@@ -173,18 +178,20 @@ int run(const Options& o) {
       if (r.threads == threads) return &r;
     return nullptr;
   };
-  if (const Row* one = row_of(1)) print_target("time, 1 thread / tificc", median(one->seconds) / t_tificc, 1.5, "");
+  if (const Row* one = row_of(1))
+    print_target("time, 1 thread / tificc", median(one->seconds) / t_tificc, 1.5,
+                 fastest(one->seconds) / fastest(tificc));
   const int cores = all_cores();
   if (const Row* all = row_of(cores)) {
     const std::string what = "time, " + std::to_string(cores) + " threads (all cores) / tificc";
-    print_target(what.c_str(), median(all->seconds) / t_tificc, 0.6, "");
+    print_target(what.c_str(), median(all->seconds) / t_tificc, 0.6, fastest(all->seconds) / fastest(tificc));
   } else {
     std::printf("  time with all cores: not measured (add --threads %d)\n", cores);
   }
   if (heap::counting()) {
     std::size_t peak = 0;
     for (const Row& r : rows) peak = std::max(peak, r.heap_peak);
-    print_target("heap peak / the pipeline's two 16 MiB buffers", peak / kPipelineBuffers, 1.2, "");
+    print_target("heap peak / the pipeline's two 16 MiB buffers", peak / kPipelineBuffers, 1.2);
   }
   std::printf("  instructions, 1 thread / tificc: scripts/bench.sh BUILD --callgrind counts them\n");
   return 0;

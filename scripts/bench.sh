@@ -83,6 +83,6 @@ if [ $page -eq 1 ] && [ $callgrind -eq 1 ]; then
       grep -E 'NCA2_GetProfile|ROVU_ProcessOnePlane|separate_planes|copy_page_to_raster|send_image_data|cmsDoTransform|WritePrinter|memset' |
       awk -v total="$page_ir" '{ name = $0; sub(/^ *[0-9,]+ +\([ 0-9.%]+\) +[^:]*:/, "", name); sub(/[( ].*/, "", name)
         n = $1; gsub(/,/, "", n)
-        if (!seen[name]++) printf "    %15s  %5.1f %%  %s\n", $1, 100 * n / total, name }'
+        if ($1 ~ /^[0-9,]+$/ && name != "" && !seen[name]++) printf "    %15s  %5.1f %%  %s\n", $1, 100 * n / total, name }'
   fi
 fi
