@@ -15,6 +15,12 @@
 #include "k72/ui.h"
 #include "win/windows.h"
 
+// The display toolkit keeps objects of its own until the process ends; the
+// leak checker of sanitizer builds leaves them alone.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libQt5Core.so\nleak:libQt5Gui.so\nleak:libQt5Widgets.so\nleak:libqoffscreen.so\nleak:libfontconfig.so\n";
+}
+
 namespace {
 
 constexpr const char* kUsage =

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ class UiPrinter : public ::testing::Test {
     std::string error;
     fs::path installed = colourpack::install_package(colourpack::built_package_dir(), error);
     ASSERT_FALSE(installed.empty()) << error;
+    // The common application data folder exists on every installed system.
+    auto programData = k72::to_host_path(k72::program_data_dir());
+    ASSERT_TRUE(programData);
+    fs::create_directories(*programData);
     VON_Init();
     CI_GetColoriniInfo();
     InitDeviceDescriptionCache();
@@ -203,6 +208,7 @@ TEST_F(UiPrinter, IntactUserRecordKeptBesideDamagedFactoryRecord) {
   // Slot numbers of the sample package, known before the emulator starts.
   std::string error;
   ASSERT_FALSE(colourpack::install_package(colourpack::built_package_dir(), error).empty()) << error;
+  fs::create_directories(*k72::to_host_path(k72::program_data_dir()));
   VON_Init();
   CI_GetColoriniInfo();
   int photo = CI_FirstPackage()->ci.rovuIdPhoto;
@@ -553,11 +559,15 @@ TEST_F(UiPrinter, PrefsToolSavesEveryPage) {
   fs::path shots = root.path() / "shots";
   std::string command = (build / "bin" / "k72prefs").string() + " --screenshot " + shots.string() + " '" +
                         k72::to_utf8(name) + "' > " + (root.path() / "prefs.out").string() + " 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  auto output = [&] {
+    std::ifstream in(root.path() / "prefs.out");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  ASSERT_EQ(std::system(command.c_str()), 0) << output();
   EXPECT_TRUE(fs::exists(shots / "preferences-1-Status.png"));
   command = (build / "bin" / "k72prefs").string() + " --printer-properties --screenshot " + shots.string() + " '" +
             k72::to_utf8(name) + "' >> " + (root.path() / "prefs.out").string() + " 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  ASSERT_EQ(std::system(command.c_str()), 0) << output();
   EXPECT_TRUE(fs::exists(shots / "properties-1-Version.png"));
   EXPECT_EQ(count_commands("R010000"), 1);  // the preferences read the printer, the properties do not
   std::string missing = (build / "bin" / "k72prefs").string() + " 'no such queue' >/dev/null 2>&1";
