@@ -31,6 +31,12 @@ bool write_all(HANDLE file, const void* data, DWORD bytes) {
 }
 
 void write_line(DWORD serial, WCHAR tag, LPCWSTR label, const Line& value) {
+  // Without a log directory the name would be relative to whatever folder the
+  // process runs in; the line is lost instead, as when the file cannot be opened.
+  if (!logdir[0]) {
+    trace_text("cannot open logfile: no log directory");
+    return;
+  }
   WCHAR path[MAX_PATH];
   log_file_path(serial, path);
 

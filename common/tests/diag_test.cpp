@@ -1,5 +1,6 @@
 // Start-up, trace and operation log of the graphics driver's variant.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -216,6 +217,21 @@ TEST_F(OperationLog, MissingDirectoryLosesTheLineAndTracesIt) {
   EXPECT_TRUE(commontest::packet_text(packet).starts_with(u"cannot open logfile. GLE: ")) << packet.size();
   ASSERT_TRUE(receiver.next(&packet));
   EXPECT_TRUE(commontest::packet_text(packet).ends_with(u"K72log_0000005.txt"));
+}
+
+TEST_F(OperationLog, NoLogDirectoryWritesNothingInTheWorkingFolder) {
+  std::filesystem::path work = std::filesystem::temp_directory_path() / ("k72-oplog-cwd-" + std::to_string(getpid()));
+  std::filesystem::create_directories(work);
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(work);
+  WCHAR saved[MAX_PATH];
+  lstrcpynW(saved, logdir, MAX_PATH);
+  logdir[0] = 0;
+  log_line(6, u'D', u"nowhere");
+  lstrcpynW(logdir, saved, MAX_PATH);
+  std::filesystem::current_path(before);
+  EXPECT_TRUE(std::filesystem::is_empty(work));
+  std::filesystem::remove_all(work);
 }
 
 }  // namespace
