@@ -79,7 +79,7 @@ if [ $page -eq 1 ] && [ $callgrind -eq 1 ]; then
     printf "  instructions, 1 thread / tificc  %6.2f x  (target <= 1.50 x)  %s\n", r, r <= 1.5 ? "met" : "NOT MET" }'
   if command -v callgrind_annotate >/dev/null; then
     echo "  where they go (inclusive, largest first):"
-    callgrind_annotate --inclusive=yes --threshold=100 "$tmp/page.out" 2>/dev/null |
+    callgrind_annotate --auto=no --inclusive=yes --threshold=100 "$tmp/page.out" 2>/dev/null |
       grep -E 'NCA2_GetProfile|ROVU_ProcessOnePlane|separate_planes|copy_page_to_raster|send_image_data|cmsDoTransform|WritePrinter|memset' |
       awk -v total="$page_ir" '{ name = $0; sub(/^ *[0-9,]+ +\([ 0-9.%]+\) +[^:]*:/, "", name); sub(/[( ].*/, "", name)
         n = $1; gsub(/,/, "", n)
