@@ -104,7 +104,8 @@ static int wait_until_printing(PrinterChannel* pChannel) {
       }
       continue;
     }
-    if (info->Status & JOB_STATUS_PRINTING) {
+    // A job already printed has also reached the printer.
+    if (info->Status & (JOB_STATUS_PRINTING | JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE)) {
       result = 1;
       break;
     }

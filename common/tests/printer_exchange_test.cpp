@@ -20,6 +20,7 @@ HANDLE const kPortSide = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x20));
 struct FakeSpooler {
   // Script.
   int pollsUntilPrinting = 0;
+  DWORD statusOnceStarted = JOB_STATUS_PRINTING;
   bool getJobFails = false;
   bool noPort = false;
   std::vector<BYTE> reply;
@@ -113,7 +114,7 @@ BOOL WINAPI GetJobW(HANDLE, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, 
   std::memset(info, 0, sizeof(*info));
   info->JobId = 33;
   ++spooler.polls;
-  info->Status = spooler.polls > spooler.pollsUntilPrinting ? JOB_STATUS_PRINTING : JOB_STATUS_SPOOLING;
+  info->Status = spooler.polls > spooler.pollsUntilPrinting ? spooler.statusOnceStarted : JOB_STATUS_SPOOLING;
   return TRUE;
 }
 
@@ -222,6 +223,30 @@ TEST_F(Exchange, WriteForms) {
   ASSERT_EQ(spooler.writes.size(), 1u);
   EXPECT_EQ(spooler.writes[0], std::string("U000012") + std::string(reinterpret_cast<const char*>(block), 12));
   close_printer_channel(&channel);
+}
+
+// The job may already have left the queue when it is first looked at.
+TEST_F(Exchange, AFinishedJobCountsAsReachedUnlessDeleted) {
+  struct Case {
+    DWORD status;
+    bool reached;
+  } cases[] = {{JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE, true}, {JOB_STATUS_DELETED, false}};
+  for (const Case& c : cases) {
+    spooler = FakeSpooler{};
+    spooler.statusOnceStarted = c.status;
+    spooler.reply = {0x00, 0x00, 0x7F, 0x00};
+    PrinterChannel channel;
+    ASSERT_TRUE(open_printer_channel(&channel, u"K72", CHANNEL_POLL_UI));
+    channel.maxWaitMs = 300;
+    PrinterCommand cmd;
+    ASSERT_TRUE(make_printer_command(&cmd, "R000000", nullptr, 0, 4));
+    BYTE reply[4];
+    DWORD got = 0;
+    EXPECT_EQ(exchange_printer_command(&channel, &cmd, reply, &got) != 0, c.reached) << c.status;
+    if (!c.reached) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_CANCELLED)) << c.status;
+    EXPECT_EQ(spooler.polls, 1) << c.status;
+    close_printer_channel(&channel);
+  }
 }
 
 TEST_F(Exchange, FailuresWhileWaiting) {
