@@ -81,12 +81,18 @@ LONG devmode_request(PDOCUMENTPROPERTYHEADER pdph) {
     return sizeof(PrinterDevmode);
   }
   if (!(pdph->fMode & (DM_OUT_DEFAULT | DM_OUT_BUFFER)) || (pdph->fMode & DM_NOPERMISSION)) return 1;
-  DWORD error = 0;
-  UiPrinterInfo* info = open_printer_info(pdph->hPrinter, pdph->pdmIn, &error, 0);
-  if (info == nullptr) return -1;
   const DEVMODEW* in = pdph->pdmIn;
   DWORD inSize = in ? DWORD{in->dmSize} + in->dmDriverExtra : 0;
-  if (in && inSize < sizeof(PrinterDevmode) && in->dmSize >= offsetof(DEVMODEW, dmFields)) {
+  bool inLayout = in && inSize < sizeof(PrinterDevmode) && in->dmSize >= offsetof(DEVMODEW, dmFields);
+  // An output size given that cannot hold the copy gets nothing written.
+  if (pdph->cbOut != 0 && pdph->cbOut < (inLayout ? inSize : sizeof(PrinterDevmode))) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return -1;
+  }
+  DWORD error = 0;
+  UiPrinterInfo* info = open_printer_info(pdph->hPrinter, in, &error, 0);
+  if (info == nullptr) return -1;
+  if (inLayout) {
     // The output takes the layout the caller's devmode declares.
     DEVMODEW* out = pdph->pdmOut;
     out->dmSize = in->dmSize;

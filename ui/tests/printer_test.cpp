@@ -542,6 +542,17 @@ TEST_F(UiPrinter, DevmodeRequestsWithoutASheet) {
       EXPECT_EQ(out[0], 0xEE);
     }
   }
+  // An output too small for the copy is left alone.
+  std::vector<BYTE> small(100, 0xEE);
+  DOCUMENTPROPERTYHEADER sh{};
+  sh.cbSize = sizeof(sh);
+  sh.hPrinter = printer;
+  sh.pdmIn = &in.dm;
+  sh.pdmOut = reinterpret_cast<PDEVMODEW>(small.data());
+  sh.cbOut = static_cast<DWORD>(small.size());
+  sh.fMode = DM_IN_BUFFER | DM_OUT_BUFFER;
+  EXPECT_EQ(DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&sh)), -1);
+  EXPECT_EQ(small[0], 0xEE);
   // The size request: 256 whatever the printer, with the header's size set.
   DOCUMENTPROPERTYHEADER h{};
   h.cbSize = sizeof(h);
