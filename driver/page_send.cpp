@@ -9,6 +9,7 @@
 #include "settings_readers.h"
 #include "oplog.h"
 #include "page_image.h"
+#include "messenger_client.h"
 #include "page_transmission.h"
 #include "printer_queries.h"
 #include "setdata.h"
@@ -363,11 +364,27 @@ DWORD send_page_image(PAGE_JOB* job) {
   }
   if (job_cancelled(job)) return PT_CANCELLED;
   std::memset(job->pBufferA, 0xFF, PAGE_BUFFER_SIZE);
-  // The file-out options come through the messenger, which this driver
-  // does not reach yet: a file-out job keeps its stored options, as when
-  // the options are not to be shown.
-  if (job->fileOut && !job->disableFileout)
-    log_line(p->sn, K72_LOG_TAG, u"SendPageTrailer: file-out options not asked; stored options used");
+  // File-out options: the user of the console session confirms or changes
+  // them in the messenger's dialog; the answer replaces the page's values.
+  // The printer type is locked to the generation of the firmware number.
+  if (job->fileOut && !job->disableFileout) {
+    DWORD ribbon = job->ribbon, transfer = job->testMode ? 9 : job->noTransfer, never = 0;
+    DWORD type = p->fwver < FW_GENERATION_C ? 8 : 9, hue = p->IccHue;
+    if (!VON_OpenFILEOUToption(p, &ribbon, &transfer, &never, &type, 0, p->colorPack, &hue, job->printerName)) {
+      page_message(job, 2003, MB_OK, 0);
+      return 2003;
+    }
+    job->ribbon = ribbon;
+    job->noTransfer = transfer;
+    job->disableFileout = never;
+    p->IccHue = hue;
+  }
+  // The colour settings exist for ribbon codes 0..3 only; a stored or
+  // answered code beyond them is refused like an unknown ribbon.
+  if (job->fileOut && job->ribbon > RIBBON_COLOR_P) {
+    page_message(job, 2026, MB_OK, 0);
+    return 2026;
+  }
   copy_page_to_raster(p, job->pBufferA);
 
   if ((r = load_package_and_memo(job)) != PT_CONTINUE) return r;

@@ -117,6 +117,7 @@ void init_fileout(HWND hDlg) {
   }
   ShowWindow(GetDlgItem(hDlg, IDC_COUNTDOWN), g_counting ? SW_SHOW : SW_HIDE);
   if (g_hMainDlg) PostMessageW(g_hMainDlg, WM_USER, reinterpret_cast<WPARAM>(hDlg), 0);
+  start_scripted_input(hDlg);
 }
 
 // Takes the choices into the dialog state. A list without a selection

@@ -72,6 +72,8 @@ char package_tag_of(int printerType);
 INT_PTR CALLBACK MainDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK FileoutDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
 DWORD WINAPI PipeThread(LPVOID param);
+// Performs the steps of K72MSGR_INPUT on the dialog, when it is set.
+void start_scripted_input(HWND hDlg);
 extern HWND g_hMainDlg;
 
 // The whole program: mutex, hidden main dialog, message loop. Returns the

@@ -370,6 +370,7 @@ TEST_F(PageTransmission, PrinterErrorDuringThePageEndsItWithItsCode) {
 TEST_F(PageTransmission, PrintFileHoldsThePageWithOrWithoutTheTransfer) {
   ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1}})"));
   set_data("FileOut", 1);
+  set_data("DisableFileout", 1);  // the stored options, no dialog
   set_data("RibbonKind", 2);  // monochrome: the single black plane
   for (DWORD noTransfer : {0u, 1u}) {
     set_data("NoTransferCommand", noTransfer);
