@@ -39,7 +39,7 @@ const char* kSecondPackage = "20070417B01";
 constexpr size_t kPlane = 4177920;
 
 // Dialog controls: ribbon, transfer command, package and hue lists, OK.
-constexpr int kRibbonList = 1000, kTransferList = 1001, kPackageList = 1004, kHueList = 1006, kOk = 1;
+constexpr int kRibbonList = 1000, kTransferList = 1001, kNever = 1002, kPackageList = 1004, kHueList = 1006, kOk = 1;
 
 fs::path build_dir() {
   const char* dir = std::getenv("K72_BUILD_DIR");
@@ -217,12 +217,13 @@ TEST_F(Fileout, TheDialogsChoicesAreWhatThePrintFileHolds) {
   // The job starts with the colour ribbon, the transfer, the sample
   // package and its first hue; in the dialog the user picks PHOTO, the
   // special transfer (no transfer command), the second package and its
-  // second hue, then OK.
+  // second hue, ticks "never display again", then OK.
   store(1, 0, "20070417B00", 0);
   install_messenger();
   setenv("K72MSGR_INPUT",
          (std::to_string(kRibbonList) + ":0," + std::to_string(kTransferList) + ":1," + std::to_string(kPackageList) +
-          "=" + kSecondPackage + "," + std::to_string(kHueList) + ":1," + std::to_string(kOk))
+          "=" + kSecondPackage + "," + std::to_string(kHueList) + ":1," + std::to_string(kNever) + "," +
+          std::to_string(kOk))
              .c_str(),
          1);
   ASSERT_NO_FATAL_FAILURE(start_session());
@@ -240,6 +241,26 @@ TEST_F(Fileout, TheDialogsChoicesAreWhatThePrintFileHolds) {
   EXPECT_NE(get_data("ColorPackage").find(kSecondPackage), std::string::npos);
   EXPECT_NE(get_data("ICCHue").find('1'), std::string::npos);
   EXPECT_NE(get_data("NoTransferCommand").find('1'), std::string::npos);
+  EXPECT_NE(get_data("DisableFileout").find('1'), std::string::npos);
+  // So the next job prints with them and does not ask again.
+  fs::path next = root.path() / "next.prn";
+  r = print_to(next);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(read_all(next) == chosen);
+  EXPECT_EQ(session->started().size(), 1u);
+}
+
+TEST_F(Fileout, AStoredRibbonCodeWithoutColourSettingsIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(start_session({"OK"}));
+  store(5, 0, "20070417B00", 0);
+  set_data("DisableFileout", 1);
+  fs::path prn = root.path() / "page.prn";
+  ProgramResult r = print_to(prn);
+  EXPECT_NE(r.status, 0) << r.out;
+  EXPECT_EQ(read_all(prn).find("S010004"), std::string::npos);
+  auto shown = session->shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, std::string(kQueue) + "\n\nWrong ribbon set");
 }
 
 TEST_F(Fileout, OkWithoutChangesKeepsTheJobsOptions) {
