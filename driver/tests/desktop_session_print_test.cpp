@@ -3,13 +3,11 @@
 // button pressed on it goes back to the driver, and the driver acts on it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
 #include "k72test/desktop_session.h"
 #include "k72test/emulator_process.h"
+#include "k72test/programs.h"
 #include "k72test/spooler_process.h"
 #include "k72test/temp_root.h"
 #include "test_images.h"
@@ -31,15 +29,9 @@ const bool time_scaled = [] {
 const char* kQueue = "Vorn K-72B(1xx)";
 
 std::string run(const std::string& program, const std::string& args, int* status) {
-  const char* build = std::getenv("K72_BUILD_DIR");
-  std::string command = (fs::path(build ? build : ".") / "bin" / program).string() + " " + args + " 2>&1";
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  char buf[512];
-  while (pipe && std::fgets(buf, sizeof buf, pipe)) out += buf;
-  int rc = pipe ? pclose(pipe) : -1;
-  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
+  k72test::ProgramResult r = k72test::run(program, args);
+  *status = r.status;
+  return r.out;
 }
 
 size_t files_in(const fs::path& dir) {

@@ -7,10 +7,8 @@
 // given the same options as stored settings without the dialog.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "k72test/emulator_process.h"
+#include "k72test/programs.h"
 #include "k72test/scripted_session.h"
 #include "k72test/spooler_process.h"
 #include "k72test/temp_root.h"
@@ -41,28 +40,10 @@ constexpr size_t kPlane = 4177920;
 // Dialog controls: ribbon, transfer command, package and hue lists, OK.
 constexpr int kRibbonList = 1000, kTransferList = 1001, kNever = 1002, kPackageList = 1004, kHueList = 1006, kOk = 1;
 
-fs::path build_dir() {
-  const char* dir = std::getenv("K72_BUILD_DIR");
-  return dir ? fs::path(dir) : fs::path();
-}
-
-struct ProgramResult {
-  int status = -1;
-  std::string out;
-};
-
-ProgramResult run(const std::string& program, const std::string& args) {
-  std::string command = (build_dir() / "bin" / program).string() + " " + args + " 2>&1";
-  ProgramResult r;
-  FILE* pipe = popen(command.c_str(), "r");
-  char buf[512];
-  while (pipe && std::fgets(buf, sizeof buf, pipe)) r.out += buf;
-  int status = pipe ? pclose(pipe) : -1;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+using k72test::ProgramResult;
+using k72test::quoted;
+using k72test::run;
+using k72test::build_dir;
 
 std::string read_all(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "k72test/emulator_process.h"
+#include "k72test/programs.h"
 #include "k72test/scripted_session.h"
 #include "k72test/spooler_process.h"
 #include "k72test/temp_root.h"
@@ -37,28 +36,9 @@ const bool time_scaled = [] {
 
 const char* kQueue = "Vorn K-72B(1xx)";
 
-fs::path build_dir() {
-  const char* dir = std::getenv("K72_BUILD_DIR");
-  return dir ? fs::path(dir) : fs::path();
-}
-
-struct ProgramResult {
-  int status = -1;
-  std::string out;
-};
-
-ProgramResult run(const std::string& program, const std::string& args) {
-  std::string command = (build_dir() / "bin" / program).string() + " " + args + " 2>&1";
-  ProgramResult r;
-  FILE* pipe = popen(command.c_str(), "r");
-  char buf[512];
-  while (pipe && std::fgets(buf, sizeof buf, pipe)) r.out += buf;
-  int status = pipe ? pclose(pipe) : -1;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+using k72test::ProgramResult;
+using k72test::quoted;
+using k72test::run;
 
 // One line of the emulator's command log: the text and its parameter count.
 struct Logged {

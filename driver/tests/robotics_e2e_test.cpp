@@ -5,9 +5,6 @@
 // emulator's command log is what the printer received.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "k72test/emulator_process.h"
+#include "k72test/programs.h"
 #include "k72test/rq30_process.h"
 #include "k72test/scripted_session.h"
 #include "k72test/spooler_process.h"
@@ -48,24 +46,9 @@ const char* kCooperative =
     "5 answer 5\n6 answer 2\n8 answer 8\n10 answer 10\n12 answer 14\n14 answer 14 delay=3000\n15 answer 15\n"
     "16 answer 17\n";
 
-struct ProgramResult {
-  int status = -1;
-  std::string out;
-};
-
-ProgramResult run(const std::string& program, const std::string& args) {
-  const char* dir = std::getenv("K72_BUILD_DIR");
-  std::string command = (fs::path(dir ? dir : "") / "bin" / program).string() + " " + args + " 2>&1";
-  ProgramResult r;
-  FILE* pipe = popen(command.c_str(), "r");
-  char buf[512];
-  while (pipe && std::fgets(buf, sizeof buf, pipe)) r.out += buf;
-  int status = pipe ? pclose(pipe) : -1;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+using k72test::ProgramResult;
+using k72test::quoted;
+using k72test::run;
 
 // One link message as the stand-in logged it.
 struct Link {

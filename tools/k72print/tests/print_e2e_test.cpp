@@ -4,10 +4,7 @@
 // sent; the test compares it pixel for pixel with what the engine draws.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -23,6 +20,7 @@
 #include "k72/spooler.h"
 #include "k72/strings.h"
 #include "k72test/emulator_process.h"
+#include "k72test/programs.h"
 #include "k72test/spooler_process.h"
 #include "k72test/temp_root.h"
 #include "placement.h"
@@ -40,28 +38,9 @@ const bool time_scaled = [] {
 
 const char* kQueue = "Vorn K-72B(1xx)";
 
-fs::path build_dir() {
-  const char* dir = std::getenv("K72_BUILD_DIR");
-  return dir ? fs::path(dir) : fs::path();
-}
-
-struct ProgramResult {
-  int status = -1;
-  std::string out;
-};
-
-ProgramResult run(const std::string& program, const std::string& args) {
-  std::string command = (build_dir() / "bin" / program).string() + " " + args + " 2>&1";
-  ProgramResult r;
-  FILE* pipe = popen(command.c_str(), "r");
-  char buf[512];
-  while (pipe && std::fgets(buf, sizeof buf, pipe)) r.out += buf;
-  int status = pipe ? pclose(pipe) : -1;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+using k72test::ProgramResult;
+using k72test::quoted;
+using k72test::run;
 
 // A page as the driver recorded it.
 struct Page {
