@@ -135,14 +135,21 @@ K72_AVX2 int method2_inner_avx2(const Method2Row& w, int begin, int end) {
     const __m256i moved = _mm256_cmpgt_epi32(abs_diff2(t, v), d_minus_1);
     __m256i tn = _mm256_add_epi32(t, _mm256_sub_epi32(_mm256_slli_epi32(v, 3), v));
     tn = _mm256_blendv_epi8(_mm256_srli_epi32(tn, 3), k255, _mm256_cmpgt_epi32(tn, k2047));
-    const __m256i t3_old = _mm256_srai_epi32(t_entry, 16), t3_new = gather8(t3, tn);
-    const __m256i hotter = _mm256_cmpgt_epi32(tn, v);
-    const __m256d hg_lo = _mm256_blendv_pd(G, H, lo_mask(hotter)), hg_hi = _mm256_blendv_pd(G, H, hi_mask(hotter));
-    const __m256d s_lo = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(lo_pd(t3_new), lo_pd(o)), hg_lo), lo_pd(t3_old));
-    const __m256d s_hi = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(hi_pd(t3_new), hi_pd(o)), hg_hi), hi_pd(t3_old));
-    const __m256i o_new = _mm256_andnot_si256(_mm256_cmpeq_epi32(t3_old, zero_i), trunc8(s_lo, s_hi));
-    o = _mm256_blendv_epi8(o, o_new, moved);
-    t = _mm256_blendv_epi8(t, tn, moved);
+    const __m256i t3_old = _mm256_srai_epi32(t_entry, 16);
+    __m256i t3_now = t3_old;
+    // Lanes whose temperature stays keep their history and scale; a group
+    // of eight with none moving skips the rescaling.
+    if (!_mm256_testz_si256(moved, moved)) {
+      const __m256i t3_new = gather8(t3, tn);
+      const __m256i hotter = _mm256_cmpgt_epi32(tn, v);
+      const __m256d hg_lo = _mm256_blendv_pd(G, H, lo_mask(hotter)), hg_hi = _mm256_blendv_pd(G, H, hi_mask(hotter));
+      const __m256d s_lo = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(lo_pd(t3_new), lo_pd(o)), hg_lo), lo_pd(t3_old));
+      const __m256d s_hi = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(hi_pd(t3_new), hi_pd(o)), hg_hi), hi_pd(t3_old));
+      const __m256i o_new = _mm256_andnot_si256(_mm256_cmpeq_epi32(t3_old, zero_i), trunc8(s_lo, s_hi));
+      o = _mm256_blendv_epi8(o, o_new, moved);
+      t = _mm256_blendv_epi8(t, tn, moved);
+      t3_now = _mm256_blendv_epi8(t3_old, t3_new, moved);
+    }
 
     // Averages with the neighbours of the previous row. A stored history is
     // at most max(1, T3[t]) of its temperature, so a rescaled one stays
@@ -154,7 +161,6 @@ K72_AVX2 int method2_inner_avx2(const Method2Row& w, int begin, int end) {
     const __m256i orr = _mm256_blendv_epi8(o, halve(_mm256_add_epi32(load_i32x8(K0p + x + 1), o)), near_r);
     __m256i n = halve(_mm256_add_epi32(ol, orr));
     n = _mm256_srai_epi32(_mm256_slli_epi32(n, 16), 16);
-    const __m256i t3_now = _mm256_blendv_epi8(t3_old, t3_new, moved);
     n = _mm256_max_epi32(_mm256_min_epi32(_mm256_max_epi32(n, zero_i), _mm256_sub_epi32(t3_now, one_i)), zero_i);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(K0 + x), _mm256_add_epi32(n, one_i));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(K1 + x), _mm256_or_si256(t, _mm256_slli_epi32(t3_now, 16)));
