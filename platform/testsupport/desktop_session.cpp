@@ -1,41 +1,11 @@
 #include "k72test/desktop_session.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
-#include "win/winbase.h"
-#include "win/wtsapi32.h"
+#include "session_agent.h"
 
 namespace k72test {
-namespace {
-
-std::filesystem::path build_dir() {
-  const char* build = std::getenv("K72_BUILD_DIR");
-  return build ? std::filesystem::path(build) : std::filesystem::path(".");
-}
-
-// Value of key="..." or key=word in one log line.
-std::string value_of(const std::string& line, const std::string& key) {
-  std::string tag = " " + key + "=";
-  size_t at = (" " + line).find(tag);
-  if (at == std::string::npos) return {};
-  size_t pos = at + tag.size() - 1;
-  if (pos >= line.size() || line[pos] != '"') return line.substr(pos, line.find(' ', pos) - pos);
-  std::string out;
-  for (size_t i = pos + 1; i < line.size() && line[i] != '"'; ++i) {
-    if (line[i] == '\\' && i + 1 < line.size()) out += line[++i] == 'n' ? '\n' : line[i];
-    else out += line[i];
-  }
-  return out;
-}
-
-}  // namespace
 
 DesktopSession::DesktopSession(std::filesystem::path root, unsigned session, std::vector<std::string> presses, bool qt)
     : root_(std::move(root)),
@@ -47,10 +17,10 @@ DesktopSession::DesktopSession(std::filesystem::path root, unsigned session, std
 
 DesktopSession::~DesktopSession() { stop(); }
 
-bool DesktopSession::qt_built() { return std::filesystem::exists(build_dir() / "lib" / "libk72ui_qt.so"); }
+bool DesktopSession::qt_built() { return std::filesystem::exists(agent::build_dir() / "lib" / "libk72ui_qt.so"); }
 
 bool DesktopSession::start(std::string* error) {
-  std::filesystem::path program = build_dir() / "bin" / "k72-session";
+  std::filesystem::path program = agent::program("k72-session");
   std::vector<std::string> argv = {"k72-session", "--session", std::to_string(session_), "--log", log_.string(),
                                    "--root", root_.string()};
   if (qt_) {
@@ -61,41 +31,11 @@ bool DesktopSession::start(std::string* error) {
   } else {
     argv.insert(argv.end(), {"--backend", "headless"});
   }
-  std::vector<char*> cargv;
-  for (std::string& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  pid_ = fork();
-  if (pid_ == 0) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    execv(program.c_str(), cargv.data());
-    _exit(127);
-  }
-  for (int i = 0; i < 1000; ++i) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      if (error) *error = "k72-session exited with " + std::to_string(WEXITSTATUS(status));
-      return false;
-    }
-    HANDLE token = nullptr;
-    if (WTSQueryUserToken(session_, &token)) {
-      CloseHandle(token);
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (error) *error = "k72-session does not listen";
-  return false;
+  pid_ = agent::spawn(program, std::move(argv), {{"QT_QPA_PLATFORM", "offscreen"}});
+  return agent::wait_ready(pid_, session_, 1000, "k72-session", error);
 }
 
-int DesktopSession::stop() {
-  if (pid_ <= 0) return -1;
-  kill(pid_, SIGTERM);
-  int status = 0;
-  waitpid(pid_, &status, 0);
-  pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+int DesktopSession::stop() { return agent::stop(pid_); }
 
 std::vector<DesktopBox> DesktopSession::shown() const {
   std::vector<DesktopBox> out;
@@ -103,13 +43,13 @@ std::vector<DesktopBox> DesktopSession::shown() const {
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("start ", 0) == 0) continue;
     DesktopBox b;
-    b.style = static_cast<unsigned>(std::strtoul(value_of(line, "style").c_str(), nullptr, 16));
-    b.timeout = static_cast<unsigned>(std::strtoul(value_of(line, "timeout").c_str(), nullptr, 10));
-    b.answer = value_of(line, "answer");
-    b.how = value_of(line, "how");
-    b.title = value_of(line, "title");
-    b.text = value_of(line, "text");
-    b.shot = value_of(line, "shot");
+    b.style = static_cast<unsigned>(std::strtoul(agent::field(line, "style").c_str(), nullptr, 16));
+    b.timeout = static_cast<unsigned>(std::strtoul(agent::field(line, "timeout").c_str(), nullptr, 10));
+    b.answer = agent::field(line, "answer");
+    b.how = agent::field(line, "how");
+    b.title = agent::field(line, "title");
+    b.text = agent::field(line, "text");
+    b.shot = agent::field(line, "shot");
     out.push_back(b);
   }
   return out;
@@ -120,8 +60,8 @@ std::vector<DesktopStart> DesktopSession::started() const {
   std::ifstream in(log_);
   for (std::string line; std::getline(in, line);)
     if (line.rfind("start ", 0) == 0)
-      out.push_back({static_cast<unsigned>(std::strtoul(value_of(line, "error").c_str(), nullptr, 10)),
-                     value_of(line, "path")});
+      out.push_back({static_cast<unsigned>(std::strtoul(agent::field(line, "error").c_str(), nullptr, 10)),
+                     agent::field(line, "path")});
   return out;
 }
 
