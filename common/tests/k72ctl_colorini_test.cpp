@@ -1,33 +1,18 @@
 // k72ctl colorini: the parsed record as JSON, and its errors.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "k72test/programs.h"
+
 namespace {
 
-struct CtlResult {
-  int status;
-  std::string out;
-};
+using CtlResult = k72test::ProgramResult;
 
-CtlResult k72ctl(const std::string& args) {
-  const char* build = std::getenv("K72_BUILD_DIR");
-  std::string command = std::string(build ? build : ".") + "/bin/k72ctl " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  CtlResult run{-1, {}};
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.out.append(buffer, n);
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+CtlResult k72ctl(const std::string& args) { return k72test::run("k72ctl", args); }
 
 const std::string kCorpus = K72_CORPUS_DIR;
 

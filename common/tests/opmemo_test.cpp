@@ -2,7 +2,6 @@
 // validity rules, record numbers, the default record's bytes and
 // k72ctl opmemo.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "k72test/programs.h"
 #include "opmemo.h"
 
 namespace {
@@ -211,24 +211,9 @@ TEST(Opmemo, MaxRewriteCountCountsIntactRecordsOnly) {
   EXPECT_EQ(opmemo_max_rewrite_count(area.data(), area.size()), 9u);
 }
 
-struct CtlResult {
-  int status;
-  std::string out;
-};
+using CtlResult = k72test::ProgramResult;
 
-CtlResult k72ctl(const std::string& args) {
-  const char* build = std::getenv("K72_BUILD_DIR");
-  std::string command = std::string(build ? build : ".") + "/bin/k72ctl " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  CtlResult run{-1, {}};
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) run.out.append(buffer, n);
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+CtlResult k72ctl(const std::string& args) { return k72test::run("k72ctl", args); }
 
 const std::filesystem::path kTempDir =
     std::filesystem::temp_directory_path() / ("opmemo_test_" + std::to_string(getpid()));

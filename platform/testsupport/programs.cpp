@@ -16,8 +16,9 @@ ProgramResult run(const std::string& program, const std::string& args) {
   std::string command = (build_dir() / "bin" / program).string() + " " + args + " 2>&1";
   ProgramResult r;
   FILE* pipe = ::popen(command.c_str(), "r");
-  char buf[512];
-  while (pipe && std::fgets(buf, sizeof buf, pipe)) r.out += buf;
+  char buf[4096];
+  size_t n = 0;
+  while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
   int status = pipe ? ::pclose(pipe) : -1;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;

@@ -1,5 +1,6 @@
 // Runs the project's programs from a test: $K72_BUILD_DIR/bin/<program>
-// with a shell argument string, stdout and stderr captured together.
+// with a shell argument string, stdout and stderr captured together
+// byte for byte.
 #pragma once
 
 #include <filesystem>
