@@ -21,6 +21,7 @@
 #include "k72test/temp_root.h"
 #include "opmemo.h"
 #include "printer_queries.h"
+#include "raw_document.h"
 #include "settings_readers.h"
 #include "von.h"
 
@@ -98,16 +99,7 @@ class PrinterQueries : public ::testing::Test {
     if (!PrinterDataSemaphore) PrinterDataSemaphore = EngCreateSemaphore();
   }
 
-  void start_document() {
-    DOC_INFO_1W doc{const_cast<LPWSTR>(u"queries"), nullptr, const_cast<LPWSTR>(u"RAW")};
-    ASSERT_NE(StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u) << GetLastError();
-    document = true;
-    std::memset(&pdev, 0, sizeof(pdev));
-    pdev.hPrinter = printer;
-    pdev.f_portUSB = 1;
-    pdev.sn = 1234;
-    pdev.fwver = 5207;
-  }
+  void start_document() { start_raw_document(printer, u"queries", 5207, document, pdev); }
 
   void TearDown() override {
     if (document) EndDocPrinter(printer);

@@ -20,6 +20,7 @@
 #include "k72test/temp_root.h"
 #include "page_transmission.h"
 #include "printer_queries.h"
+#include "raw_document.h"
 #include "von.h"
 
 namespace fs = std::filesystem;
@@ -74,14 +75,7 @@ class RoboticsCopies : public ::testing::Test {
     ASSERT_LT(w.size(), static_cast<size_t>(MAX_PATH));
     std::memcpy(logdir, w.c_str(), (w.size() + 1) * sizeof(WCHAR));
     if (!PrinterDataSemaphore) PrinterDataSemaphore = EngCreateSemaphore();
-    DOC_INFO_1W doc{const_cast<LPWSTR>(u"robot"), nullptr, const_cast<LPWSTR>(u"RAW")};
-    ASSERT_NE(StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc)), 0u) << GetLastError();
-    document = true;
-    std::memset(&pdev, 0, sizeof(pdev));
-    pdev.hPrinter = printer;
-    pdev.f_portUSB = 1;
-    pdev.sn = 1234;
-    pdev.fwver = 5206;
+    start_raw_document(printer, u"robot", 5206, document, pdev);
   }
 
   void TearDown() override {
