@@ -2,7 +2,6 @@
 // detached, with their pid; failures named.
 #include <gtest/gtest.h>
 
-
 #include <chrono>
 #include <fstream>
 #include <thread>
