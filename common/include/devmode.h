@@ -16,7 +16,7 @@
 #define PDMF_DEFAULT 0x0001
 #define PDMF_COLOR 0x0002
 
-// Public sizes the driver knows, by specification version.
+// Public sizes the driver knows, by devmode version (dmSpecVersion).
 #define DEVMODE_SIZE_0320 188
 #define DEVMODE_SIZE_0400 212
 #define DEVMODE_SIZE_0401 220
@@ -73,11 +73,11 @@ DWORD SetDevmodeFromPrinter(HANDLE hPrinter, PDEVICEDESCRIPTION pDD, LPCWSTR pwP
 
 // Copies a devmode of another size into the destination's layout; the
 // destination keeps its sizes and versions. The bytes copied, or -1 when a
-// specification version cannot be told.
+// devmode version cannot be told.
 LONG ConvertDevmode(const DEVMODEW* pdmSrc, DEVMODEW* pdmDst);
 // The same reading at most cbSrc bytes of the source (-1 below its header).
 LONG ConvertDevmodeBounded(const DEVMODEW* pdmSrc, DWORD cbSrc, DEVMODEW* pdmDst);
-// The specification version that goes with a devmode size (else dmSpecVersion).
+// The dmSpecVersion that goes with a devmode size (else the one given).
 WORD DevmodeSpecVersion(WORD dmSize, WORD dmSpecVersion);
 
 // Conversion requests of the printer interface's devmode conversion.
