@@ -4,7 +4,7 @@
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 bin=$build/bin
-export K72_ROOT=$build/demo-root
+export K72_ROOT=${K72_DEMO_ROOT:-$build/demo-root}
 export K72_BUILD_DIR=$build
 printer="Vorn K-72B(1xx)"
 # The emulated printer keeps the protocol's waits; a tenth of real time keeps
@@ -54,12 +54,18 @@ done
 step "printing the example label"
 "$bin/k72-demo-label" "$K72_ROOT/demo-label.png"
 "$bin/k72print" --printer "$printer" "$K72_ROOT/demo-label.png"
+[ -s "$K72_ROOT/emulator/prints/0001.png" ]
 echo "the emulator's picture of the disc: $K72_ROOT/emulator/prints/0001.png"
 
 step "the same page into a print file"
+# Nobody is logged on to answer the file-out options dialog, so the job keeps
+# the queue's settings, as the dialog's "do not show" box would.
 "$bin/k72ctl" printer data "$printer" FileOut dword 1
+"$bin/k72ctl" printer data "$printer" DisableFileout dword 1
 "$bin/k72print" --printer "$printer" --output "$K72_ROOT/demo-label.prn" "$K72_ROOT/demo-label.png"
 "$bin/k72ctl" printer data "$printer" FileOut dword 0
+"$bin/k72ctl" printer data "$printer" DisableFileout dword 0
+[ -s "$K72_ROOT/demo-label.prn" ]
 ls -l "$K72_ROOT/demo-label.prn"
 
 step "stopping the spooler"
