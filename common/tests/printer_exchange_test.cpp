@@ -243,7 +243,9 @@ TEST_F(Exchange, AFinishedJobCountsAsReachedUnlessDeleted) {
     BYTE reply[4];
     DWORD got = 0;
     EXPECT_EQ(exchange_printer_command(&channel, &cmd, reply, &got) != 0, c.reached) << c.status;
-    if (!c.reached) EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_CANCELLED)) << c.status;
+    if (!c.reached) {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_CANCELLED)) << c.status;
+    }
     EXPECT_EQ(spooler.polls, 1) << c.status;
     close_printer_channel(&channel);
   }

@@ -31,8 +31,12 @@ TEST(PlatformRoot, AdminsFileEntries) {
 
 TEST(PlatformRoot, AccountNameOrUid) {
   passwd* pw = getpwuid(getuid());
-  if (pw) EXPECT_EQ(k72::account_name(getuid()), pw->pw_name);
+  if (pw) {
+    EXPECT_EQ(k72::account_name(getuid()), pw->pw_name);
+  }
   // A uid far above any account on a test machine.
   const uid_t unknown = 3999999999u;
-  if (!getpwuid(unknown)) EXPECT_EQ(k72::account_name(unknown), "3999999999");
+  if (!getpwuid(unknown)) {
+    EXPECT_EQ(k72::account_name(unknown), "3999999999");
+  }
 }
