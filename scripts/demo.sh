@@ -58,12 +58,11 @@ step "printing the example label"
 echo "the emulator's picture of the disc: $K72_ROOT/emulator/prints/0001.png"
 
 step "the same page into a print file"
-# Nobody is logged on to answer the file-out options dialog, so the job keeps
-# the queue's settings, as the dialog's "do not show" box would.
-"$bin/k72ctl" printer data "$printer" FileOut dword 1
+# The printer interface notes that the document goes to a file. Nobody is
+# logged on to answer the file-out options dialog, so the job keeps the
+# queue's settings, as the dialog's "do not show" box would.
 "$bin/k72ctl" printer data "$printer" DisableFileout dword 1
 "$bin/k72print" --printer "$printer" --output "$K72_ROOT/demo-label.prn" "$K72_ROOT/demo-label.png"
-"$bin/k72ctl" printer data "$printer" FileOut dword 0
 "$bin/k72ctl" printer data "$printer" DisableFileout dword 0
 [ -s "$K72_ROOT/demo-label.prn" ]
 ls -l "$K72_ROOT/demo-label.prn"

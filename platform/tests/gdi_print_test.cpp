@@ -2,6 +2,7 @@
 // stand-in driver gdi_test_driver notes its calls and keeps every page it
 // was sent, so the order of the driver calls and the rendered pixels can
 // be checked without the real driver.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -261,6 +262,72 @@ TEST_F(GdiPrint, OutputFileMakesAPrintToFileJob) {
   EXPECT_EQ(slurp(path("label.prn")), "PAGE 1\n");
   EXPECT_EQ(slurp(path("out.prn")), "");
   EXPECT_EQ(page(spooler_.pid(), 1).substr(8, 3), "\x03\x02\x01");
+}
+
+// A queue whose driver has a printer interface DLL: it answers the devmode
+// requests of DocumentPropertiesW and sees the device context's document
+// events, and can refuse a document.
+TEST_F(GdiPrint, PrinterInterfaceAnswersDevmodeRequestsAndSeesDocumentEvents) {
+  std::u16string name = u"K72 Test Driver UI",
+                 drv = k72::to_utf16(std::string(std::getenv("K72_BUILD_DIR")) + "/lib/gdi_test_driver.so"),
+                 data = u"test.dat", ui = k72::to_utf16(std::string(std::getenv("K72_BUILD_DIR")) + "/lib/gdi_test_ui.so");
+  DRIVER_INFO_2W driver{3, name.data(), nullptr, drv.data(), data.data(), ui.data()};
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 2, reinterpret_cast<LPBYTE>(&driver))) << GetLastError();
+  std::u16string printer = u"QU", port = u"FILE1";
+  PRINTER_INFO_2W info{};
+  info.pPrinterName = printer.data();
+  info.pPortName = port.data();
+  info.pDriverName = name.data();
+  HANDLE qu = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  ASSERT_NE(qu, nullptr) << GetLastError();
+  DWORD size = kSize;
+  std::u16string key = u"TestPageSize";
+  ASSERT_EQ(SetPrinterDataW(qu, key.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&size), 4), DWORD(ERROR_SUCCESS));
+
+  ASSERT_EQ(DocumentPropertiesW(nullptr, qu, printer.data(), nullptr, nullptr, 0), LONG(sizeof(DEVMODEW)));
+  DEVMODEW dm{}, in{};
+  ASSERT_EQ(DocumentPropertiesW(nullptr, qu, printer.data(), &dm, nullptr, DM_OUT_BUFFER), IDOK);
+  EXPECT_EQ(dm.dmCopies, 7);
+  in.dmCopies = 2;
+  ASSERT_EQ(DocumentPropertiesW(nullptr, qu, printer.data(), &dm, &in, DM_IN_BUFFER | DM_OUT_BUFFER), IDOK);
+  EXPECT_EQ(dm.dmCopies, 3);
+  struct Refusal {
+    HANDLE printer;
+    DEVMODEW* out;
+    DWORD mode, error;
+  } refusals[] = {{nullptr, &dm, DM_OUT_BUFFER, ERROR_INVALID_HANDLE},
+                  {qu, &dm, DM_IN_PROMPT | DM_OUT_BUFFER, ERROR_NOT_SUPPORTED},
+                  {qu, nullptr, DM_OUT_BUFFER, ERROR_INVALID_PARAMETER},
+                  {q_, &dm, DM_OUT_BUFFER, 0}};  // a driver without a loadable interface DLL
+  for (const Refusal& r : refusals) {
+    SetLastError(0);
+    EXPECT_EQ(DocumentPropertiesW(nullptr, r.printer, printer.data(), r.out, nullptr, r.mode), -1) << r.mode;
+    if (r.error) {
+      EXPECT_EQ(GetLastError(), r.error) << r.mode;
+    }
+  }
+
+  dm.dmCopies = 7;
+  HDC dc = CreateDCW(nullptr, u"QU", nullptr, &dm);
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  std::u16string out = k72::to_utf16(path("events.prn"));
+  int id = print_fills(dc, u"events", {RGB(1, 2, 3)}, out.c_str());
+  ASSERT_GT(id, 0);
+  DOCINFOW refused{sizeof(DOCINFOW), u"refused", nullptr, nullptr, 0};
+  SetLastError(0);
+  EXPECT_EQ(StartDocW(dc, &refused), SP_ERROR);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_CANCELLED));
+  DeleteDC(dc);
+  const std::string prn = path("events.prn");
+  EXPECT_EQ(lines_of(slurp(dir_ / ("events-" + std::to_string(::getpid()) + ".log"))),
+            (std::vector<std::string>{"STARTDOCPRE output=" + prn, "STARTDOCPOST job=" + std::to_string(id),
+                                      "STARTPAGE", "ENDPAGE", "ENDDOCPRE", "ENDDOCPOST", "STARTDOCPRE output=",
+                                      "DELETEDC"}));
+  EXPECT_TRUE(wait_until([&] { return jobs_of(qu).empty(); }));
+  EXPECT_EQ(slurp(path("events.prn")), "PAGE 1\n");
+  auto c = calls(spooler_.pid());
+  EXPECT_NE(std::find(c.begin(), c.end(), "EnablePDEV copies=7"), c.end());
+  ClosePrinter(qu);
 }
 
 TEST_F(GdiPrint, FailedSendPageFailsTheJobWithTheDriversError) {

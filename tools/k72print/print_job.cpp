@@ -1,6 +1,7 @@
 #include "print_job.h"
 
 #include <memory>
+#include <vector>
 
 #include "k72/spooler.h"
 #include "k72/strings.h"
@@ -43,12 +44,33 @@ bool draw_page(HDC hdc, const Image& image, bool keep_aspect) {
                        DIB_RGB_COLORS, SRCCOPY) != 0;
 }
 
+// The queue's devmode from its printer interface DLL; empty when the DLL
+// gives none (the queue's stored devmode is then used).
+std::vector<BYTE> queue_devmode(const std::u16string& printer) {
+  std::u16string name = printer;
+  HANDLE raw = nullptr;
+  if (!OpenPrinterW(name.data(), &raw, nullptr)) return {};
+  PrinterHandle handle(raw);
+  LONG size = DocumentPropertiesW(nullptr, raw, name.data(), nullptr, nullptr, 0);
+  if (size < static_cast<LONG>(sizeof(DEVMODEW))) return {};
+  std::vector<BYTE> devmode(static_cast<size_t>(size));
+  if (DocumentPropertiesW(nullptr, raw, name.data(), reinterpret_cast<PDEVMODEW>(devmode.data()), nullptr,
+                          DM_OUT_BUFFER) != IDOK)
+    return {};
+  return devmode;
+}
+
 }  // namespace
 
 Outcome print_images(const PrintOptions& options, const std::vector<Image>& images,
                      const std::function<void(uint32_t)>& on_job) {
   Outcome out;
-  DcHandle dc(CreateDCW(nullptr, options.printer.c_str(), nullptr, nullptr));
+  // The devmode comes from the printer interface DLL, as a print dialog
+  // asks for it; the DLL then also knows this process prints to the queue
+  // and notes at each document whether it goes to a file.
+  std::vector<BYTE> devmode = queue_devmode(options.printer);
+  DcHandle dc(CreateDCW(nullptr, options.printer.c_str(), nullptr,
+                        devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data())));
   if (!dc) {
     out.message = why("printer \"" + k72::to_utf8(options.printer) + "\" cannot be used");
     return out;
@@ -121,9 +143,10 @@ Outcome follow_job(const std::u16string& printer, uint32_t job_id, uint32_t poll
     }
     const DWORD status = reinterpret_cast<JOB_INFO_1W*>(buf.data())->Status;
     if (status & JOB_STATUS_ERROR) {
-      out.message = "job " + std::to_string(job_id) +
-                    " failed: the printer or its port reported an error; the job stays queued until it is "
-                    "cancelled (k72ctl cancel " + std::to_string(job_id) + ")";
+      const LPWSTR text = reinterpret_cast<JOB_INFO_1W*>(buf.data())->pStatus;
+      const std::string reason = text && *text ? k72::to_utf8(text) : "the printer or its port reported an error";
+      out.message = "job " + std::to_string(job_id) + " failed: " + reason +
+                    "; the job stays queued until it is cancelled (k72ctl cancel " + std::to_string(job_id) + ")";
       return out;
     }
     if (status & JOB_STATUS_DELETED) {

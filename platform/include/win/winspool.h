@@ -364,6 +364,12 @@ BOOL WINAPI EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, 
                        LPDWORD pcReturned);
 BOOL WINAPI GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded);
 
+// The devmode requests of the printer interface DLL, without a dialog:
+// fMode 0 gives the size of its devmode, DM_OUT_BUFFER fills pDevModeOutput
+// (DM_IN_BUFFER merges pDevModeInput first); IDOK, or -1 with the last error.
+// DM_IN_PROMPT is refused with ERROR_NOT_SUPPORTED.
+LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+                                PDEVMODEW pDevModeInput, DWORD fMode);
 BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
                               LPDWORD pcbNeeded);
 BOOL WINAPI EnumPrinterDriversW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
@@ -422,6 +428,7 @@ typedef MONITOR_INFO_2W MONITOR_INFO_2, *PMONITOR_INFO_2, *LPMONITOR_INFO_2;
 #define EnumForms EnumFormsW
 #define GetForm GetFormW
 #define GetPrinterDriver GetPrinterDriverW
+#define DocumentProperties DocumentPropertiesW
 #define EnumPrinterDrivers EnumPrinterDriversW
 #define AddPrinterDriver AddPrinterDriverW
 #define DeletePrinterDriver DeletePrinterDriverW

@@ -12,8 +12,10 @@
 #include "k72/gdi_render.h"
 #include "k72/gdi_text.h"
 #include "printer_dc.h"
+#include "printer_interface.h"
 #include "record_format.h"
 #include "win/winbase.h"
+#include "win/winddiui.h"
 #include "win/winerror.h"
 #include "win/winspool.h"
 
@@ -82,6 +84,9 @@ HDC create_dc(LPCWSTR device, const DEVMODEW* pdm, bool info_only) {
     dc->gdiinfo = loaded.device->gdiinfo();
     dc->devinfo = loaded.device->devinfo();
   }
+  // A driver without a printer interface DLL still prints; its documents
+  // simply go without events.
+  if (!info_only) dc->ui_module = printer_interface_of(dc->hprinter);
   return add_dc(std::move(dc));
 }
 
@@ -168,7 +173,11 @@ HDC WINAPI CreateICW(LPCWSTR, LPCWSTR pwszDevice, LPCWSTR, const DEVMODEW* pdm) 
 BOOL WINAPI DeleteDC(HDC hdc) {
   PrinterDC* dc = find_dc(hdc);
   if (!dc) return FALSE;
-  if (dc->in_doc) AbortPrinter(dc->hprinter);
+  if (dc->in_doc) {
+    document_event(*dc, hdc, DOCUMENTEVENT_ABORTDOC, 0, nullptr);
+    AbortPrinter(dc->hprinter);
+  }
+  document_event(*dc, hdc, DOCUMENTEVENT_DELETEDC, 0, nullptr);
   delete_dc(hdc);
   return TRUE;
 }
@@ -179,6 +188,13 @@ int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
   if (dc->info_only || dc->in_doc || !lpdi) {
     SetLastError(dc->info_only ? ERROR_INVALID_HANDLE : dc->in_doc ? ERROR_INVALID_PRINTER_STATE
                                                                    : ERROR_INVALID_PARAMETER);
+    return SP_ERROR;
+  }
+  // The printer interface DLL sees the document first (where it goes) and
+  // may refuse it.
+  const DOCINFOW* docinfo = lpdi;
+  if (document_event(*dc, hdc, DOCUMENTEVENT_STARTDOCPRE, sizeof docinfo, &docinfo) == DOCUMENTEVENT_FAILURE) {
+    SetLastError(ERROR_CANCELLED);
     return SP_ERROR;
   }
   std::u16string doc = lpdi->lpszDocName ? lpdi->lpszDocName : u"";
@@ -198,6 +214,8 @@ int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
     dc->in_doc = false;
     return SP_ERROR;
   }
+  LONG job = static_cast<LONG>(id);
+  document_event(*dc, hdc, DOCUMENTEVENT_STARTDOCPOST, sizeof job, &job);
   return static_cast<int>(id);
 }
 
@@ -206,6 +224,10 @@ int WINAPI StartPage(HDC hdc) {
   if (!dc) return SP_ERROR;
   if (!dc->in_doc || dc->in_page) {
     SetLastError(ERROR_INVALID_PRINTER_STATE);
+    return SP_ERROR;
+  }
+  if (document_event(*dc, hdc, DOCUMENTEVENT_STARTPAGE, 0, nullptr) == DOCUMENTEVENT_FAILURE) {
+    SetLastError(ERROR_CANCELLED);
     return SP_ERROR;
   }
   if (!StartPagePrinter(dc->hprinter)) return SP_ERROR;
@@ -220,6 +242,7 @@ int WINAPI EndPage(HDC hdc) {
     SetLastError(ERROR_INVALID_PRINTER_STATE);
     return SP_ERROR;
   }
+  document_event(*dc, hdc, DOCUMENTEVENT_ENDPAGE, 0, nullptr);
   return close_page(*dc);
 }
 
@@ -230,6 +253,7 @@ int WINAPI EndDoc(HDC hdc) {
     SetLastError(ERROR_INVALID_PRINTER_STATE);
     return SP_ERROR;
   }
+  document_event(*dc, hdc, DOCUMENTEVENT_ENDDOCPRE, 0, nullptr);
   bool ok = !dc->in_page || close_page(*dc) > 0;
   ok = ok && emit_record(*dc, rec::kEndDoc);
   dc->in_doc = false;
@@ -239,7 +263,9 @@ int WINAPI EndDoc(HDC hdc) {
     SetLastError(err);
     return SP_ERROR;
   }
-  return EndDocPrinter(dc->hprinter) ? 1 : SP_ERROR;
+  if (!EndDocPrinter(dc->hprinter)) return SP_ERROR;
+  document_event(*dc, hdc, DOCUMENTEVENT_ENDDOCPOST, 0, nullptr);
+  return 1;
 }
 
 int WINAPI AbortDoc(HDC hdc) {
@@ -250,6 +276,7 @@ int WINAPI AbortDoc(HDC hdc) {
     return SP_ERROR;
   }
   dc->in_doc = dc->in_page = false;
+  document_event(*dc, hdc, DOCUMENTEVENT_ABORTDOC, 0, nullptr);
   return AbortPrinter(dc->hprinter) ? 1 : SP_ERROR;
 }
 

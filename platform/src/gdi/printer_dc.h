@@ -15,6 +15,7 @@ struct PrinterDC {
   bool info_only = false;
   std::u16string printer;
   HANDLE hprinter = nullptr;     // the application's own handle on the queue
+  HMODULE ui_module = nullptr;   // the driver's printer interface DLL, told of document events
   std::vector<uint8_t> devmode;  // as given to the driver, recorded in the job
   GDIINFO gdiinfo{};
   DEVINFO devinfo{};

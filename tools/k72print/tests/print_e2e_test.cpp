@@ -134,6 +134,16 @@ class PrintEndToEnd : public ::testing::Test {
     ProgramResult r = run("k72ctl", std::string("jobs '") + kQueue + "'");
     return static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
   }
+  DWORD file_out() {
+    std::u16string name = k72::to_utf16(kQueue);
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(name.data(), &h, nullptr)) return ~0u;
+    DWORD type = 0, value = ~0u, got = 0;
+    std::u16string key = u"FileOut";
+    GetPrinterDataW(h, key.data(), &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &got);
+    ClosePrinter(h);
+    return value;
+  }
   void expect_page(int number, const k72print::Image& image, int side, bool keep_aspect, long copies = 1) {
     auto page = read_page(pages() / ("page-" + std::to_string(number) + ".ppm"));
     ASSERT_TRUE(page) << "page " << number;
@@ -175,15 +185,22 @@ TEST_F(PrintEndToEnd, DriverSeesEachPageAsTheEngineDrewIt) {
   ASSERT_EQ(r.status, 0) << r.out;
   expect_page(3, *small_image, 1500, true);
 
-  // Printed into a file (the queue set to file output, without asking for
-  // the file options): the same page reaches the driver, the file is made.
-  for (const char* value : {"FileOut", "DisableFileout"})
-    ASSERT_EQ(run("k72ctl", std::string("printer data '") + kQueue + "' " + value + " dword 1").status, 0);
+  // Printed into a file (without asking for the file options): the printer
+  // interface notes at the document's start that it goes to a file, the
+  // same page reaches the driver and the file is made; the next document
+  // to the printer turns file output off again.
+  ASSERT_EQ(run("k72ctl", std::string("printer data '") + kQueue + "' DisableFileout dword 1").status, 0);
+  EXPECT_EQ(file_out(), 0u);
   r = print("--output " + quoted(root.path() / "disc.prn") + " " + quoted(root.path() / "small.png"));
   ASSERT_EQ(r.status, 0) << r.out;
   expect_page(4, *small_image, 1500, false);
-  EXPECT_TRUE(fs::exists(root.path() / "disc.prn"));
-  EXPECT_FALSE(fs::exists(pages() / "page-5.ppm"));
+  EXPECT_EQ(file_out(), 1u);
+  EXPECT_GT(fs::file_size(root.path() / "disc.prn"), 4u * 4177920u);
+  r = print(quoted(root.path() / "small.png"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(file_out(), 0u);
+  expect_page(5, *small_image, 1500, false);
+  EXPECT_FALSE(fs::exists(pages() / "page-6.ppm"));
 }
 
 TEST_F(PrintEndToEnd, CancelledJobIsReportedAsCancelled) {
