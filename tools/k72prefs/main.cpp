@@ -120,6 +120,16 @@ int main(int argc, char** argv) {
   Printer printer;
   if (!OpenPrinterW(printerName.data(), &printer.handle, nullptr))
     return fail("cannot open printer " + name + " (error " + std::to_string(GetLastError()) + ")");
+  if (shots.empty()) {
+    // The sheet is for a person: it needs real windows on a display.
+    const char* want = std::getenv("K72_UI_BACKEND");
+    bool display = false;
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY"})
+      if (const char* d = std::getenv(v); d && *d) display = true;
+    if ((!want || !*want) && display) setenv("K72_UI_BACKEND", "qt", 1);
+    if (k72::ui::backend_name() != "qt")
+      return fail("no display to show the sheet on (set DISPLAY, or save the pages with --screenshot)");
+  }
   std::u16string dll = config_file(printer.handle);
   HMODULE module = LoadLibraryW(dll.c_str());
   if (!module) return fail("cannot load " + k72::to_utf8(dll));
