@@ -32,6 +32,20 @@ void attach_tables(DeviceDescription* pDD) {
   if (pDD->cPenEntries && pDD->cbPenEntry == DD_PEN_ENTRY_SIZE && pDD->offPens)
     pDD->pPens = reinterpret_cast<WORD*>(
         table_pointer(pDD, pDD->offPens, DWORD{pDD->cPenEntries} * DD_PEN_ENTRY_SIZE, alignof(WORD)));
+
+  // A table that shares bytes with an earlier one is dropped: validating one
+  // table must never change another (and validating again must change
+  // nothing).
+  auto overlap = [](const void* a, size_t na, const void* b, size_t nb) {
+    const BYTE* pa = static_cast<const BYTE*>(a);
+    const BYTE* pb = static_cast<const BYTE*>(b);
+    return pa && pb && pa < pb + nb && pb < pa + na;
+  };
+  const size_t formBytes = size_t{pDD->cForms} * DD_FORM_ENTRY_SIZE;
+  const size_t penBytes = size_t{pDD->cPenEntries} * DD_PEN_ENTRY_SIZE;
+  if (overlap(pDD->pForms, formBytes, pDD->pFirst, pDD->cFirst)) pDD->pForms = nullptr;
+  if (overlap(pDD->pPens, penBytes, pDD->pFirst, pDD->cFirst) || overlap(pDD->pPens, penBytes, pDD->pForms, formBytes))
+    pDD->pPens = nullptr;
 }
 
 void clear_first(DeviceDescription* pDD) {

@@ -297,6 +297,41 @@ TEST_F(DeviceDescriptionTest, PenDeviceKeepsItsPensAndFirstTable) {
   EXPECT_EQ(kd->cFirst, 0);
 }
 
+// Tables that share bytes: the later one (first table, forms, pens in that
+// order) is cleared, so that no table's validation changes another and
+// validating again changes nothing.
+TEST_F(DeviceDescriptionTest, ATableOverlappingAnEarlierOneIsCleared) {
+  struct Case {
+    const char* what;
+    void (*change)(ddtest::DataFile&);
+    bool first, forms, pens;
+  } cases[] = {
+      {"pens over the form's margins", [](ddtest::DataFile& f) { f.header.offPens = f.header.offForms + 50; },
+       true, true, false},
+      {"pens over the first table", [](ddtest::DataFile& f) { f.header.offPens = f.header.offFirst; }, true, true,
+       false},
+      {"first table inside the form", [](ddtest::DataFile& f) { f.header.offFirst = f.header.offForms + 8; }, true,
+       false, true},
+      {"tables side by side", [](ddtest::DataFile&) {}, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ddtest::DataFile f = ddtest::pen_plotter();
+    c.change(f);
+    Unique dd = own(read(f.bytes()));
+    ASSERT_NE(dd, nullptr);
+    EXPECT_EQ(dd->pFirst != nullptr, c.first);
+    EXPECT_EQ(dd->pForms != nullptr, c.forms);
+    EXPECT_EQ(dd->cForms != 0, c.forms);
+    EXPECT_EQ(dd->pPens != nullptr, c.pens);
+    EXPECT_EQ(dd->cPenEntries != 0, c.pens);
+    std::vector<BYTE> before(reinterpret_cast<BYTE*>(dd.get()),
+                             reinterpret_cast<BYTE*>(dd.get()) + DeviceDescriptionBytes(dd.get()));
+    ValidateDeviceDescription(dd.get());
+    EXPECT_EQ(std::memcmp(before.data(), dd.get(), before.size()), 0);
+  }
+}
+
 TEST_F(DeviceDescriptionTest, ValidatingAgainChangesNothingAndCopiesRebase) {
   for (const ddtest::DataFile& f : {ddtest::disc_printer(), ddtest::pen_plotter()}) {
     Unique dd = own(read(f.bytes()));
