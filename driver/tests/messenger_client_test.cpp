@@ -143,8 +143,13 @@ TEST_F(FileoutExchange, TheMessengerInTheSessionAnswers) {
   ASSERT_EQ(started.size(), 2u);
   EXPECT_EQ(started[0], "C:\\Windows\\system32\\K72BMSGR.exe");
 
-  // "end" stops the messenger: its pipe goes.
-  HANDLE pipe = CreateFileW(MSGR_PIPE, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  // "end" stops the messenger: its pipe goes. Its one instance may still be
+  // on its way back from the last client, so the open waits for it.
+  HANDLE pipe = INVALID_HANDLE_VALUE;
+  for (int i = 0; i < 100 && pipe == INVALID_HANDLE_VALUE; ++i) {
+    WaitNamedPipeW(MSGR_PIPE, 100);
+    pipe = CreateFileW(MSGR_PIPE, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  }
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
   DWORD done = 0;
   EXPECT_TRUE(WriteFile(pipe, "end", 3, &done, nullptr));

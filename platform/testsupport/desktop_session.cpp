@@ -35,7 +35,10 @@ bool DesktopSession::start(std::string* error) {
   return agent::wait_ready(pid_, session_, 1000, "k72-session", error);
 }
 
-int DesktopSession::stop() { return agent::stop(pid_); }
+int DesktopSession::stop() {
+  if (pid_ > 0) agent::end_started(log_, root_);
+  return agent::stop(pid_);
+}
 
 std::vector<DesktopBox> DesktopSession::shown() const {
   std::vector<DesktopBox> out;

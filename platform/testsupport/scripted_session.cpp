@@ -28,7 +28,10 @@ bool ScriptedSession::start(std::string* error) {
   return agent::wait_ready(pid_, session_, 500, "k72-session-script", error);
 }
 
-void ScriptedSession::stop() { agent::stop(pid_); }
+void ScriptedSession::stop() {
+  if (pid_ > 0) agent::end_started(log_, root_);
+  agent::stop(pid_);
+}
 
 std::vector<ShownBox> ScriptedSession::shown() const {
   std::vector<ShownBox> out;

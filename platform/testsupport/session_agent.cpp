@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "win/winbase.h"
@@ -81,6 +82,21 @@ std::string field(const std::string& line, const std::string& key) {
   }
   size_t end = line.find(' ', pos);
   return line.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+}
+
+void end_started(const std::filesystem::path& log, const std::filesystem::path& root) {
+  std::ifstream in(log);
+  std::error_code ec;
+  const std::filesystem::path base = std::filesystem::weakly_canonical(root, ec);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("start ", 0) != 0 || field(line, "error") != "0") continue;
+    const long pid = std::strtol(field(line, "pid").c_str(), nullptr, 10);
+    if (pid <= 0) continue;
+    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+    if (ec) continue;
+    const std::string text = exe.string(), prefix = base.string() + "/";
+    if (text.rfind(prefix, 0) == 0) ::kill(static_cast<pid_t>(pid), SIGTERM);
+  }
 }
 
 }  // namespace k72test::agent

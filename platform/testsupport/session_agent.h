@@ -31,6 +31,11 @@ bool wait_ready(pid_t& pid, unsigned session, int tries, const std::string& name
 // 128 + the signal that ended it, or -1 when none was running.
 int stop(pid_t& pid);
 
+// Ends (SIGTERM) the programs an agent's log says it started, so that a
+// test leaves none running; only processes whose executable lies below
+// `root` are touched, never a process that reused a pid.
+void end_started(const std::filesystem::path& log, const std::filesystem::path& root);
+
 // Value of key="..." (with \n and \" escapes) or key=word in one log line.
 std::string field(const std::string& line, const std::string& key);
 
