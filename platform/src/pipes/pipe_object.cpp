@@ -21,8 +21,6 @@
 namespace k72::pipes {
 namespace {
 
-constexpr int kPollMs = 20;
-
 DWORD error_of(int e) {
   switch (e) {
     case EPIPE: return ERROR_NO_DATA;
