@@ -113,6 +113,12 @@ TEST(EmulatorScenario, TheExampleFileIsValid) {
   load_scenario(K72EMU_SCENARIOS "/example.json", st, sc);
   EXPECT_EQ(sc.faults.size(), 8u);
   EXPECT_EQ(st.firmware, "5207");
+  // The memo file is found next to the scenario file; the rest of the record
+  // keeps the default fill.
+  const std::string text = "K-72 factory record 168\n";
+  const auto record = st.memo.begin() + 168 * kMemoRecordBytes;
+  EXPECT_EQ(std::string(record, record + text.size()), text);
+  EXPECT_EQ(record[text.size()], 0xFF);
 }
 
 TEST(EmulatorScenario, MistakesInTheFileAreNamed) {
