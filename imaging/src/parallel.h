@@ -5,12 +5,20 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
 namespace rovu {
 
 constexpr int kMaxThreads = 16;
+
+// Threads per stage: K72_IMAGING_THREADS (1..16), else 1.
+inline int32_t thread_setting() {
+  const char* v = getenv("K72_IMAGING_THREADS");
+  const long n = v ? strtol(v, nullptr, 10) : 1;
+  return n < 1 ? 1 : n > kMaxThreads ? kMaxThreads : static_cast<int32_t>(n);
+}
 
 // Runs fn(part, parts) for part = 0..parts-1 with parts <= wanted.
 template <class Fn>

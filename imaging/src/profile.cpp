@@ -1,6 +1,7 @@
 // Conversion of the page raster from sRGB to the printer's CMYK through an
 // ICC profile, with Little CMS loaded from the profile's own folder.
 #include "host_path.h"
+#include "parallel.h"
 #include "rovu_state.h"
 
 #include <cerrno>
@@ -110,13 +111,19 @@ int convert(Lcms& l, const BYTE* input, BYTE* output, INT width, INT rows, const
   }
   auto run = reinterpret_cast<DoTransformFn>(bind(l, "cmsDoTransform"));
   if (!run) return 0;
-  if (width > 0) {
+  if (width > 0 && rows > 0) {
     const size_t in_step = 3 * static_cast<size_t>(width), out_step = 4 * static_cast<size_t>(width);
-    for (INT r = 0; r < rows; ++r) {
-      run(l.transform, input, output, static_cast<uint32_t>(width));
-      input += in_step;
-      output += out_step;
-    }
+    // Little CMS keeps its one-pixel cache per call, so one transform can
+    // convert bands of rows side by side; each row is one call either way,
+    // so the bytes do not depend on the split.
+    const int most = rows / 32;
+    const int parts = most < 1 ? 1 : most < rovu::thread_setting() ? most : rovu::thread_setting();
+    rovu::run_parts(parts, [&](int part, int n) {
+      int r0, r1;
+      rovu::band(rows, part, n, 1, r0, r1);
+      for (INT r = r0; r < r1; ++r)
+        run(l.transform, input + r * in_step, output + r * out_step, static_cast<uint32_t>(width));
+    });
   }
   return 1;
 }

@@ -111,13 +111,6 @@ bool build_table_lists(State& s) {
   return true;
 }
 
-// Threads per stage: K72_IMAGING_THREADS (1..16), else 1.
-int32_t thread_setting() {
-  const char* v = getenv("K72_IMAGING_THREADS");
-  const long n = v ? strtol(v, nullptr, 10) : 1;
-  return n < 1 ? 1 : n > kMaxThreads ? kMaxThreads : static_cast<int32_t>(n);
-}
-
 bool alloc_work(State& s) {
   // One zero byte each side of a row; the arrays are at least as wide as the
   // printer raster and always wide enough for the geometry.

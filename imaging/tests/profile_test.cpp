@@ -80,6 +80,30 @@ TEST_F(ProfileTest, IntentsMatchLittleCmsWithTheSameIntentAndFlags) {
   EXPECT_EQ(input, before);
 }
 
+TEST_F(ProfileTest, RowsConvertedSideBySideGiveTheSameBytes) {
+  link_lcms(library_of(reinterpret_cast<void*>(&cmsCreateTransform)));
+  // A tall image, so that it is split into bands of rows.
+  constexpr int kTall = 300;
+  std::vector<BYTE> tall(3 * kW * kTall);
+  std::mt19937 rng(11);
+  for (auto& b : tall) b = static_cast<BYTE>(rng() % 7 == 0 ? 0x80 : rng());  // repeats reach the cache
+  cmsHPROFILE out = cmsOpenProfileFromFile(kProfile, "r");
+  cmsHPROFILE in = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_BGR_8, out, TYPE_CMYK_8, INTENT_PERCEPTUAL, 0);
+  std::vector<BYTE> expected(4 * kW * kTall);
+  for (int r = 0; r < kTall; ++r) cmsDoTransform(t, &tall[3 * kW * r], &expected[4 * kW * r], kW);
+  cmsDeleteTransform(t);
+  cmsCloseProfile(in);
+  cmsCloseProfile(out);
+  for (const char* threads : {"1", "3", "8"}) {
+    setenv("K72_IMAGING_THREADS", threads, 1);
+    std::vector<BYTE> got(4 * kW * kTall, 0xAB);
+    ASSERT_EQ(NCA2_GetProfile(tall.data(), got.data(), kW, kTall, profile().c_str(), 0, 1), 1) << threads;
+    EXPECT_EQ(got, expected) << threads << " threads";
+  }
+  unsetenv("K72_IMAGING_THREADS");
+}
+
 TEST_F(ProfileTest, BackslashPathsFindTheLibraryBesideTheProfile) {
   link_lcms(library_of(reinterpret_cast<void*>(&cmsCreateTransform)));
   std::string mixed = dir.path.string() + "\\printer.icc", all_back = mixed;
