@@ -74,19 +74,53 @@ BOOL start_messenger(LPCWSTR path, DWORD serial) {
   return TRUE;
 }
 
+// True once the job is cancelled: an earlier failed write, or the spooler's
+// cancel seen through EngCheckAbort (then noted in the flag, as the entry
+// points do).
+bool job_cancelled(PPDEV pPDev) {
+  if (!pPDev) return false;
+  if (pPDev->Flags & PDEVF_CANCEL_JOB) return true;
+  if (pPDev->pso && EngCheckAbort(pPDev->pso)) {
+    pPDev->Flags |= PDEVF_CANCEL_JOB;
+    return true;
+  }
+  return false;
+}
+
 // Opens the pipe, retrying every MSGR_RETRY_MS until MSGR_OPEN_WAIT_MS
-// have passed.
-HANDLE open_messenger_pipe() {
+// have passed or the job is cancelled. A busy instance is waited for in
+// slices of MSGR_RETRY_MS so that a cancel is seen.
+HANDLE open_messenger_pipe(PPDEV pPDev) {
   DWORD start = GetTickCount();
   for (;;) {
+    if (job_cancelled(pPDev)) return INVALID_HANDLE_VALUE;
     DWORD waited = GetTickCount() - start;
     if (waited >= MSGR_OPEN_WAIT_MS) return INVALID_HANDLE_VALUE;
-    if (WaitNamedPipeW(MSGR_PIPE, MSGR_OPEN_WAIT_MS - waited)) {
+    DWORD slice = MSGR_OPEN_WAIT_MS - waited < MSGR_RETRY_MS ? MSGR_OPEN_WAIT_MS - waited : MSGR_RETRY_MS;
+    if (WaitNamedPipeW(MSGR_PIPE, slice)) {
       HANDLE pipe = CreateFileW(MSGR_PIPE, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
       if (pipe != INVALID_HANDLE_VALUE) return pipe;
+    } else if (GetLastError() == ERROR_SEM_TIMEOUT) {
+      continue;  // the slice was the wait
     }
     if (GetTickCount() - start + MSGR_RETRY_MS > MSGR_OPEN_WAIT_MS) return INVALID_HANDLE_VALUE;
     Sleep(MSGR_RETRY_MS);
+  }
+}
+
+enum class ReplyWait { kReady, kClosed, kTimedOut, kCancelled };
+
+// Waits until the messenger's reply can be read without blocking, at most
+// MSGR_REPLY_WAIT_MS, looking every MSGR_REPLY_POLL_MS.
+ReplyWait await_reply(HANDLE pipe, PPDEV pPDev) {
+  ULONGLONG start = GetTickCount64();
+  for (;;) {
+    DWORD avail = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &avail, nullptr)) return ReplyWait::kClosed;
+    if (avail > 0) return ReplyWait::kReady;
+    if (job_cancelled(pPDev)) return ReplyWait::kCancelled;
+    if (GetTickCount64() - start >= MSGR_REPLY_WAIT_MS) return ReplyWait::kTimedOut;
+    Sleep(MSGR_REPLY_POLL_MS);
   }
 }
 
@@ -153,9 +187,11 @@ int VON_OpenFILEOUToption(PPDEV pPDev, DWORD* ribbon, DWORD* transfer, DWORD* ne
   if (len > 0 && len < MAX_PATH) {
     wsprintfW(path, u"%s\\system32\\K72%sMSGR.exe", windir, (*printerType & 1) ? u"C" : u"B");
     if (start_messenger(path, serial)) {
-      HANDLE pipe = open_messenger_pipe();
+      HANDLE pipe = open_messenger_pipe(pPDev);
       if (pipe == INVALID_HANDLE_VALUE) {
-        log_line(serial, K72_LOG_TAG, u"VON_OpenFILEOUToption: messenger pipe did not open");
+        log_line(serial, K72_LOG_TAG,
+                 job_cancelled(pPDev) ? u"VON_OpenFILEOUToption: job cancelled"
+                                      : u"VON_OpenFILEOUToption: messenger pipe did not open");
       } else {
         DWORD mode = PIPE_READMODE_MESSAGE;
         if (!SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr))
@@ -168,10 +204,16 @@ int VON_OpenFILEOUToption(PPDEV pPDev, DWORD* ribbon, DWORD* transfer, DWORD* ne
           char reply[MSGR_REPLY_BYTES];
           std::memset(reply, 0, sizeof(reply));
           DWORD got = 0;
-          BOOL read = ReadFile(pipe, reply, sizeof(reply), &got, nullptr) || GetLastError() == ERROR_MORE_DATA;
+          ReplyWait wait = await_reply(pipe, pPDev);
+          BOOL read = wait == ReplyWait::kReady &&
+                      (ReadFile(pipe, reply, sizeof(reply), &got, nullptr) || GetLastError() == ERROR_MORE_DATA);
           if (read && got > 0) {
             parse_fileout_reply(reply, got, ribbon, transfer, never, printerType, package, hue);
             result = 1;
+          } else if (wait == ReplyWait::kTimedOut) {
+            log_line(serial, K72_LOG_TAG, u"VON_OpenFILEOUToption: no reply in time");
+          } else if (wait == ReplyWait::kCancelled) {
+            log_line(serial, K72_LOG_TAG, u"VON_OpenFILEOUToption: job cancelled");
           } else {
             log_line(serial, K72_LOG_TAG, u"VON_OpenFILEOUToption: no reply");
           }

@@ -12,6 +12,15 @@
 // milliseconds); a messenger that does not come up in this time fails the
 // call instead of holding the job.
 #define MSGR_OPEN_WAIT_MS 60000
+// How long the driver waits for the reply once the request is written
+// (platform milliseconds). The driver asks without the count-down, and a
+// user who touches any control stops a count-down anyway, so the dialog may
+// rightly stay open as long as the user thinks: the bound is generous. It
+// only keeps a messenger that never answers from holding the job (and every
+// other print-file job behind the printer-data semaphore) for ever.
+#define MSGR_REPLY_WAIT_MS (10u * 60u * 1000u)
+// How often the reply wait looks for the reply and for a cancelled job.
+#define MSGR_REPLY_POLL_MS 100
 
 // The request text of the options: "%d %d %d %d %d %s %d %s" with the
 // package name cut at 15 bytes and the printer name at 127 bytes (both
@@ -30,8 +39,11 @@ int parse_fileout_reply(const char* reply, size_t len, DWORD* ribbon, DWORD* tra
 // Starts the messenger in the active console session and has it show the
 // file-out options. 1 when a reply came and the in/out values were updated,
 // 0 otherwise (no user on the console, the messenger could not be started,
-// its pipe did not open within MSGR_OPEN_WAIT_MS, or the exchange failed).
-// package is the colour package name, WCHAR[16]. Holds the printer-data
-// semaphore throughout.
+// its pipe did not open within MSGR_OPEN_WAIT_MS, no reply came within
+// MSGR_REPLY_WAIT_MS, or the exchange failed). The waits for the pipe and
+// the reply also end when the job is cancelled (EngCheckAbort on pPDev's
+// surface); the call then sets PDEVF_CANCEL_JOB and gives 0. package is the
+// colour package name, WCHAR[16]. Holds the printer-data semaphore
+// throughout.
 int VON_OpenFILEOUToption(PPDEV pPDev, DWORD* ribbon, DWORD* transfer, DWORD* never, DWORD* printerType,
                           DWORD flags, LPWSTR package, DWORD* hue, LPCWSTR printerName);

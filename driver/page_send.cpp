@@ -371,6 +371,7 @@ DWORD send_page_image(PAGE_JOB* job) {
     DWORD ribbon = job->ribbon, transfer = job->testMode ? 9 : job->noTransfer, never = 0;
     DWORD type = p->fwver < FW_GENERATION_C ? 8 : 9, hue = p->IccHue;
     if (!VON_OpenFILEOUToption(p, &ribbon, &transfer, &never, &type, 0, p->colorPack, &hue, job->printerName)) {
+      if (job_cancelled(job)) return PT_CANCELLED;  // while the driver waited for the messenger
       page_message(job, 2003, MB_OK, 0);
       return 2003;
     }

@@ -1,15 +1,19 @@
 // The driver's file-out exchange: request and reply texts, no user on the
-// console, the bound of the pipe wait, and a real K72MSGR started in the
-// console session by its agent.
+// console, the bounds of the pipe and reply waits, a cancelled job, and a
+// real K72MSGR started in the console session by its agent.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "engine_objects.h"
 #include "k72/clock.h"
 #include "k72/strings.h"
 #include "k72test/scripted_session.h"
@@ -113,6 +117,94 @@ TEST_F(FileoutExchange, AMessengerThatNeverOpensItsPipeFailsAfterTheBound) {
   EXPECT_GE(waited, uint64_t(MSGR_OPEN_WAIT_MS) - MSGR_RETRY_MS);
   EXPECT_LT(waited, uint64_t(MSGR_OPEN_WAIT_MS) + 10 * MSGR_RETRY_MS);
   EXPECT_EQ(session.started().size(), 1u);
+}
+
+// Stand-in messengers that take the request and give no reply, and a job
+// cancelled in the spooler while the driver waits: every call gives 0 and
+// leaves the values alone, a silent messenger after the reply bound, the
+// others long before it.
+TEST_F(FileoutExchange, NoReplyFailsTheCallAfterTheBoundOrWhenTheJobIsCancelled) {
+  install_messenger("/bin/true");
+  k72test::ScriptedSession session(root.path(), 1, {});
+  std::string error;
+  ASSERT_TRUE(session.start(&error)) << error;
+  enum class Messenger { kSilent, kCloses, kCancelsTheJob, kNeverOpens };
+  struct Case {
+    const char* name;
+    Messenger messenger;
+    bool cancelled_before;  // the job is cancelled before the call
+  } cases[] = {
+      {"takes the request and never answers", Messenger::kSilent, false},
+      {"closes the pipe without a reply", Messenger::kCloses, false},
+      {"the job is cancelled while the dialog is up", Messenger::kCancelsTheJob, false},
+      {"the job is cancelled while the pipe is awaited", Messenger::kNeverOpens, true},
+  };
+  const double scale = k72::time_scale();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The reply bound is minutes: the silent case runs on a faster clock.
+    k72::set_time_scale(c.messenger == Messenger::kSilent ? 0.005 : scale);
+    HANDLE server = INVALID_HANDLE_VALUE;
+    if (c.messenger != Messenger::kNeverOpens) {
+      server = CreateNamedPipeW(MSGR_PIPE, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
+                                1024, 1024, 0, nullptr);
+      ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    }
+    // The job's device as the engine keeps it; its abort check is the
+    // spooler's cancel.
+    std::atomic<bool> cancelled{c.cancelled_before};
+    auto device = std::make_shared<k72::gdi::Device>();
+    device->aborted = [&cancelled] { return cancelled.load(); };
+    SURFOBJ surface{};
+    surface.hdev = k72::gdi::add_device(device);
+    auto pdev = std::make_unique<PDEV>();
+    pdev->pso = &surface;
+
+    std::string request;
+    std::thread messenger;
+    if (server != INVALID_HANDLE_VALUE) {
+      messenger = std::thread([&] {
+        if (!ConnectNamedPipe(server, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
+        char buffer[1024];
+        DWORD got = 0;
+        if (ReadFile(server, buffer, sizeof(buffer), &got, nullptr)) request.assign(buffer, got);
+        if (c.messenger == Messenger::kCloses) {
+          DisconnectNamedPipe(server);
+          return;
+        }
+        if (c.messenger == Messenger::kCancelsTheJob) cancelled = true;
+        // Silent until the driver gives up and closes its end; a driver
+        // that would wait for ever finds the pipe closed at twice the bound.
+        uint64_t until = k72::platform_ms() + 2 * uint64_t(MSGR_REPLY_WAIT_MS);
+        DWORD left = 0;
+        while (PeekNamedPipe(server, nullptr, 0, nullptr, &left, nullptr) && k72::platform_ms() < until) Sleep(50);
+        DisconnectNamedPipe(server);
+      });
+    }
+    uint64_t start = k72::platform_ms();
+    int result = VON_OpenFILEOUToption(pdev.get(), &ribbon, &transfer, &never, &type, 0, package, &hue, u"My K72");
+    uint64_t waited = k72::platform_ms() - start;
+    if (messenger.joinable()) messenger.join();
+    if (server != INVALID_HANDLE_VALUE) CloseHandle(server);
+    k72::gdi::remove_device(surface.hdev);
+    k72::set_time_scale(scale);
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(request, c.messenger == Messenger::kNeverOpens ? "" : "1 0 0 8 0 20070417B00 1 My/K72");
+    EXPECT_EQ(ribbon, 1u);
+    EXPECT_EQ(type, 8u);
+    EXPECT_EQ(hue, 1u);
+    EXPECT_EQ(std::u16string(package), u"20070417B00");
+    bool cancel_expected = c.messenger == Messenger::kCancelsTheJob || c.cancelled_before;
+    EXPECT_EQ((pdev->Flags & PDEVF_CANCEL_JOB) != 0, cancel_expected);
+    if (c.messenger == Messenger::kSilent) {
+      EXPECT_GE(waited, uint64_t(MSGR_REPLY_WAIT_MS));
+      EXPECT_LT(waited, 2 * uint64_t(MSGR_REPLY_WAIT_MS));
+    } else {
+      uint64_t bound = c.messenger == Messenger::kNeverOpens ? MSGR_OPEN_WAIT_MS : MSGR_REPLY_WAIT_MS;
+      EXPECT_LT(waited, bound / 2);
+    }
+  }
 }
 
 TEST_F(FileoutExchange, TheMessengerInTheSessionAnswers) {
