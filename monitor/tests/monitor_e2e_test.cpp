@@ -1,6 +1,8 @@
 // A raw job through the spooler, the language monitor and the printer
 // emulator: commands go out in the job, replies come back on the port's
 // read handle, and the job is completed by the monitor's ejection report.
+// The same checks run with the emulator on a Unix socket and behind its
+// pseudo-terminal, which the port opens as a character device.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -76,22 +78,35 @@ std::string run_k72ctl(const std::string& args, int* rc) {
 }
 
 // The port name decides the port kind: a parallel port is negotiated into
-// hardware ECP for each document (the emulator's link answers as one).
-class EndToEnd : public ::testing::TestWithParam<const char*> {
+// hardware ECP for each document (the emulator's link answers as one). The
+// endpoint is the emulator's socket or its pseudo-terminal as a device.
+struct PortCase {
+  const char* port;
+  const char* kind;  // "socket" or "device"
+  const char* label;
+};
+
+void PrintTo(const PortCase& c, std::ostream* os) { *os << c.port << " on a " << c.kind; }
+
+class EndToEnd : public ::testing::TestWithParam<PortCase> {
  protected:
   void SetUp() override {
-    fs::path sock = root.path() / "emu.sock";
+    const PortCase& param = GetParam();
+    bool device = std::string(param.kind) == "device";
+    fs::path endpoint = root.path() / (device ? "emu.tty" : "emu.sock");
     fs::path state = root.path() / "emu-state";
     scenario = root.write_file("scenario.json",
                                R"({"printer": {"firmware": "6001", "ribbon": {"type": 3, "kind": 1}}})");
     commands_log = state / "commands.log";
     std::string error;
-    ASSERT_TRUE(emulator.start(sock, state, scenario, &error)) << error;
+    ASSERT_TRUE(device ? emulator.start_device(endpoint, state, scenario, &error)
+                       : emulator.start(endpoint, state, scenario, &error))
+        << error;
     ASSERT_TRUE(spooler.start(&error)) << error;
-    ASSERT_EQ(k72::spooler::add_port({GetParam(), "socket", sock.string()}), 0u);
+    ASSERT_EQ(k72::spooler::add_port({param.port, param.kind, endpoint.string()}), 0u);
     k72::spooler::Queue queue;
     queue.name = kQueue;
-    queue.port = GetParam();
+    queue.port = param.port;
     queue.monitor = "vorn_dralo_mn";
     ASSERT_EQ(k72::spooler::add_queue(queue), 0u);
   }
@@ -189,7 +204,9 @@ TEST_P(EndToEnd, CommandToolPrintsTheReplyInHex) {
   EXPECT_TRUE(wait_for_empty_queue());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ports, EndToEnd, ::testing::Values("USB001", "LPT1:"),
-                         [](const auto& info) { return std::string(info.param[0] == 'U' ? "Usb" : "Parallel"); });
+INSTANTIATE_TEST_SUITE_P(Ports, EndToEnd,
+                         ::testing::Values(PortCase{"USB001", "socket", "Usb"}, PortCase{"LPT1:", "socket", "Parallel"},
+                                           PortCase{"USB001", "device", "UsbDevice"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

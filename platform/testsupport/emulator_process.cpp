@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -19,25 +20,40 @@ fs::path EmulatorProcess::program() {
 
 bool EmulatorProcess::start(const fs::path& socket, const fs::path& state, const fs::path& scenario,
                             std::string* error) {
+  return launch("--socket", socket, state, scenario, error);
+}
+
+bool EmulatorProcess::start_device(const fs::path& link, const fs::path& state, const fs::path& scenario,
+                                   std::string* error) {
+  return launch("--device", link, state, scenario, error);
+}
+
+bool EmulatorProcess::launch(const char* option, const fs::path& endpoint, const fs::path& state,
+                             const fs::path& scenario, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
   };
+  if (pid_ > 0) return fail("k72-emulator is already running");
   fs::path exe = program();
   if (!fs::exists(exe)) return fail(exe.string() + " is missing");
+  std::vector<std::string> args = {exe.string(), option, endpoint.string(), "--state", state.string()};
+  if (!scenario.empty()) {
+    args.push_back("--scenario");
+    args.push_back(scenario.string());
+  }
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ < 0) return fail("fork failed");
   if (pid_ == 0) {
-    if (scenario.empty())
-      execl(exe.c_str(), "k72-emulator", "--socket", socket.c_str(), "--state", state.c_str(),
-            static_cast<char*>(nullptr));
-    else
-      execl(exe.c_str(), "k72-emulator", "--socket", socket.c_str(), "--state", state.c_str(), "--scenario",
-            scenario.c_str(), static_cast<char*>(nullptr));
+    execv(argv[0], argv.data());
     _exit(127);
   }
+  // A device's symlink is followed: it counts once the terminal exists.
   for (int i = 0; i < 500; ++i) {
-    if (fs::exists(socket)) return true;
+    if (fs::exists(endpoint)) return true;
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
@@ -45,7 +61,8 @@ bool EmulatorProcess::start(const fs::path& socket, const fs::path& state, const
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return fail("k72-emulator made no socket within 10 s");
+  const char* what = std::string(option) == "--socket" ? "socket" : "device";
+  return fail(std::string("k72-emulator made no ") + what + " within 10 s");
 }
 
 EmulatorProcess::~EmulatorProcess() {

@@ -1,10 +1,14 @@
-// Runs $K72_BUILD_DIR/bin/k72-emulator on a Unix socket for a test: start()
-// waits until the socket exists; the destructor ends it with SIGTERM and
-// waits for it.
+// Runs $K72_BUILD_DIR/bin/k72-emulator for a test, on a Unix socket or behind
+// a pseudo-terminal: start() waits until the socket exists, start_device()
+// until the symlink to the terminal's slave side does; the destructor ends
+// it with SIGTERM and waits for it.
 //
 //   k72test::EmulatorProcess emulator;
 //   ASSERT_TRUE(emulator.start(root.path() / "emu.sock", root.path() / "state", scenario));
 //   k72::spooler::add_port({"USB001", "socket", (root.path() / "emu.sock").string()});
+//
+//   ASSERT_TRUE(emulator.start_device(root.path() / "emu.tty", root.path() / "state"));
+//   k72::spooler::add_port({"USB001", "device", (root.path() / "emu.tty").string()});
 #pragma once
 
 #include <sys/types.h>
@@ -25,12 +29,19 @@ class EmulatorProcess {
   // the program is missing, exits early, or makes no socket within 10 s.
   bool start(const std::filesystem::path& socket, const std::filesystem::path& state,
              const std::filesystem::path& scenario = {}, std::string* error = nullptr);
+  // The same with --device: the emulator puts a symlink to its raw
+  // pseudo-terminal at link, which a port of kind "device" can name.
+  bool start_device(const std::filesystem::path& link, const std::filesystem::path& state,
+                    const std::filesystem::path& scenario = {}, std::string* error = nullptr);
   pid_t pid() const { return pid_; }
 
   // $K72_BUILD_DIR/bin/k72-emulator.
   static std::filesystem::path program();
 
  private:
+  bool launch(const char* option, const std::filesystem::path& endpoint, const std::filesystem::path& state,
+              const std::filesystem::path& scenario, std::string* error);
+
   pid_t pid_ = -1;
 };
 
