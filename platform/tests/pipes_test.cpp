@@ -1,11 +1,13 @@
 // Named pipes: message boundaries, one instance, waits on the platform
-// clock, and the same-user rule.
+// clock, and the same-user-or-root rule.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -201,6 +203,83 @@ TEST_F(Pipes, OnlyTheSameUserIsServed) {
   EXPECT_NE(mine, INVALID_HANDLE_VALUE);
   CloseHandle(mine);
   CloseHandle(server);
+}
+
+// The server of an unprivileged user (a messenger in a user's session)
+// serves its own user and root (a spooler service), and refuses any other
+// user; the file modes are opened so that only the peer check decides.
+TEST_F(Pipes, AUsersServerServesThatUserAndRootOnly) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a server and clients as other users";
+  constexpr uid_t kServerUser = 65534, kOtherUser = 65533;
+  constexpr int kServed = 0, kRefused = 10, kFailed = 11;
+  std::filesystem::path sock = k72::run_dir() / "pipe" / "k72test";
+  std::filesystem::create_directories(sock.parent_path());
+  chmod(root_.c_str(), 0755);
+  chmod(k72::run_dir().c_str(), 0755);
+  chmod(sock.parent_path().c_str(), 0777);
+  // Opens the pipe and says hello: kServed, kRefused (access denied) or
+  // kFailed.
+  auto try_client = [] {
+    HANDLE h = open_client();
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_ACCESS_DENIED ? kRefused : kFailed;
+    bool said = write_text(h, "hello");
+    CloseHandle(h);
+    return said ? kServed : kFailed;
+  };
+  struct Case {
+    const char* name;
+    uid_t client;
+    bool served;
+  } cases[] = {
+      {"its own user", kServerUser, true},
+      {"root", 0, true},
+      {"another user", kOtherUser, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t server = fork();
+    if (server == 0) {
+      close(ready[0]);
+      if (setgid(65534) != 0 || setuid(kServerUser) != 0) _exit(3);
+      HANDLE h = make_server();
+      if (h == INVALID_HANDLE_VALUE || chmod(sock.c_str(), 0666) != 0) _exit(4);
+      char up = 1;
+      if (write(ready[1], &up, 1) != 1) _exit(5);
+      // Served: the client's hello arrives; a refused client never gets here.
+      if (!ConnectNamedPipe(h, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) _exit(6);
+      char buffer[16];
+      DWORD got = 0;
+      _exit(ReadFile(h, buffer, sizeof(buffer), &got, nullptr) && std::string(buffer, got) == "hello" ? 0 : 7);
+    }
+    close(ready[1]);
+    char up = 0;
+    bool listening = read(ready[0], &up, 1) == 1;
+    close(ready[0]);
+    int outcome = kFailed;
+    if (listening && c.client == 0) {
+      outcome = try_client();
+    } else if (listening) {
+      pid_t client = fork();
+      if (client == 0) {
+        if (setgid(65534) != 0 || setuid(c.client) != 0) _exit(3);
+        _exit(try_client());
+      }
+      int status = 0;
+      waitpid(client, &status, 0);
+      if (WIFEXITED(status)) outcome = WEXITSTATUS(status);
+    }
+    // A refused client leaves the server waiting for the next one.
+    if (!c.served || outcome != kServed) kill(server, SIGKILL);
+    int status = 0;
+    waitpid(server, &status, 0);
+    EXPECT_TRUE(listening) << "server status " << status;
+    EXPECT_EQ(outcome, c.served ? kServed : kRefused);
+    if (c.served) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "server status " << status;
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // <root>/run/pipe/NAME (mode 0600), so message boundaries hold. A server
 // instance holds <root>/run/pipe/NAME.lock; while it waits for a client it
 // also holds NAME.listen, which WaitNamedPipeW looks at. A server accepts
-// only clients of its own user id (SO_PEERCRED); others get
+// only clients of its own user id or root (SO_PEERCRED); others get
 // ERROR_ACCESS_DENIED from CreateFileW. Clients open the pipe with
 // CreateFileW, then ReadFile/WriteFile/CloseHandle as usual.
 #pragma once

@@ -252,12 +252,16 @@ BOOL ServerEnd::connect() {
     }
     int client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
+    // The server's own user or the system (root), as a service running as
+    // root must reach a user's messenger; root reaches that user's files
+    // anyway. Other users are refused.
     ucred cred{};
     socklen_t len = sizeof(cred);
-    bool same_user = ::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
-    char answer = same_user ? kAccepted : kDenied;
+    bool allowed = ::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
+                   (cred.uid == ::geteuid() || cred.uid == 0);
+    char answer = allowed ? kAccepted : kDenied;
     bool sent = ::send(client, &answer, 1, MSG_NOSIGNAL) == 1;
-    if (!same_user || !sent) {
+    if (!allowed || !sent) {
       ::close(client);
       continue;
     }
