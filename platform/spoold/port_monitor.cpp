@@ -54,6 +54,11 @@ int poll_ms(uint64_t platform_ms) {
   return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(real, INT32_MAX)));
 }
 
+// A parallel port, driven through ppdev.
+bool is_parport(const spool::PortRec& rec) {
+  return rec.kind == u"device" && k72::to_utf8(rec.path).rfind("/dev/parport", 0) == 0;
+}
+
 int open_endpoint(const spool::PortRec& rec) {
   std::string path = k72::to_utf8(rec.path);
   if (rec.kind == u"socket") {
@@ -77,6 +82,15 @@ int open_endpoint(const spool::PortRec& rec) {
   if (rec.kind == u"device") {
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && is_parport(rec) && ::ioctl(fd, PPCLAIM) != 0) {
+      // ppdev moves no data and negotiates no mode on an unclaimed port, so
+      // a port that cannot be claimed (busy, gone) fails the open. The
+      // claim lasts as long as the descriptor.
+      int err = errno;
+      ::close(fd);
+      errno = err;
+      return -1;
+    }
     if (fd >= 0 && ::isatty(fd)) {
       // A terminal (such as a pseudo-terminal an emulator sits behind)
       // must pass bytes untouched.
@@ -235,8 +249,9 @@ BOOL WINAPI close_port(HANDLE hPort) {
 }
 
 // Parallel-port mode requests. A real parallel port (/dev/parportN) is
-// negotiated through ppdev; the link to an emulator on a Unix socket
-// behaves as a port that supports hardware ECP.
+// negotiated through ppdev, on the descriptor claimed when it was opened;
+// the link to an emulator on a Unix socket behaves as a port that supports
+// hardware ECP.
 BOOL WINAPI get_printer_data_from_port(HANDLE hPort, DWORD ControlID, LPWSTR, LPWSTR lpInBuffer, DWORD cbInBuffer,
                                        LPWSTR lpOutBuffer, DWORD cbOutBuffer, LPDWORD lpcbReturned) {
   Endpoint* e = endpoint(hPort);
@@ -245,7 +260,7 @@ BOOL WINAPI get_printer_data_from_port(HANDLE hPort, DWORD ControlID, LPWSTR, LP
     return FALSE;
   }
   if (lpcbReturned) *lpcbReturned = 0;
-  bool parport = e->rec.kind == u"device" && k72::to_utf8(e->rec.path).rfind("/dev/parport", 0) == 0;
+  bool parport = is_parport(e->rec);
   bool emulated = e->rec.kind == u"socket";
   if (ControlID == IOCTL_PAR_SET_INFORMATION) {
     if (!lpInBuffer || cbInBuffer < 1) {
@@ -257,10 +272,7 @@ BOOL WINAPI get_printer_data_from_port(HANDLE hPort, DWORD ControlID, LPWSTR, LP
       SetLastError(ERROR_NOT_SUPPORTED);
       return FALSE;
     }
-    auto fd = connection(*e);
-    if (!fd) return FALSE;
-    ::ioctl(fd->fd, PPCLAIM);  // already claimed is fine
-    return TRUE;
+    return connection(*e) ? TRUE : FALSE;  // opening the port claims it
   }
   if (ControlID == IOCTL_IEEE1284_NEGOTIATE) {
     if (!lpInBuffer || cbInBuffer < sizeof(PARCLASS_NEGOTIATION_MASK) || !lpOutBuffer ||
@@ -275,7 +287,6 @@ BOOL WINAPI get_printer_data_from_port(HANDLE hPort, DWORD ControlID, LPWSTR, LP
     if (parport) {
       auto fd = connection(*e);
       if (!fd) return FALSE;
-      ::ioctl(fd->fd, PPCLAIM);
       int mode = ecp ? IEEE1284_MODE_ECP : IEEE1284_MODE_COMPAT;
       if (::ioctl(fd->fd, PPNEGOT, &mode) == 0 && ecp) got = {ECP_HW_NOIRQ, ECP_HW_NOIRQ};
     } else if (emulated) {
