@@ -26,9 +26,11 @@ DWORD WINAPI PipeThread(LPVOID) {
       continue;
     }
     if (got == 3 && std::memcmp(request, "end", 3) == 0) {
-      if (g_hMainDlg) PostMessageW(g_hMainDlg, WM_COMMAND, 2, 0);
+      // The instance goes first: the program may end as soon as the main
+      // dialog has the command, and its pipe must not outlive it.
       DisconnectNamedPipe(pipe);
       CloseHandle(pipe);
+      if (g_hMainDlg) PostMessageW(g_hMainDlg, WM_COMMAND, 2, 0);
       return 0;
     }
     parse_fileout_request(request, got, &g_state);
