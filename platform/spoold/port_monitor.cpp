@@ -42,6 +42,8 @@ struct Endpoint {
   spool::PortRec rec;
   std::mutex lock;
   std::shared_ptr<Fd> fd;
+  bool in_doc = false;
+  bool lost = false;  // a socket that closed during the document
 };
 
 Endpoint* endpoint(HANDLE h) {
@@ -110,6 +112,11 @@ int open_endpoint(const spool::PortRec& rec) {
 // The endpoint's descriptor, connecting first when there is none.
 std::shared_ptr<Fd> connection(Endpoint& e) {
   std::lock_guard guard(e.lock);
+  if (e.lost) {
+    // The rest of a document must not reach a printer that did not see its beginning.
+    SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+    return nullptr;
+  }
   if (!e.fd) {
     int fd = open_endpoint(e.rec);
     if (fd < 0) {
@@ -124,7 +131,9 @@ std::shared_ptr<Fd> connection(Endpoint& e) {
 
 void drop(Endpoint& e, const std::shared_ptr<Fd>& fd) {
   std::lock_guard guard(e.lock);
-  if (e.fd == fd) e.fd.reset();
+  if (e.fd != fd) return;
+  e.fd.reset();
+  e.lost = e.in_doc && e.rec.kind == u"socket";
 }
 
 BOOL WINAPI open_port(LPWSTR pName, PHANDLE pHandle) {
@@ -149,6 +158,22 @@ BOOL WINAPI start_doc_port(HANDLE hPort, LPWSTR, DWORD, DWORD, LPBYTE) {
   if (!e) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
+  }
+  // A printer that closed the socket since the last document (restarted,
+  // unplugged) is connected to again; its old connection is of no use.
+  if (e->rec.kind == u"socket") {
+    std::shared_ptr<Fd> fd;
+    {
+      std::lock_guard guard(e->lock);
+      fd = e->fd;
+    }
+    pollfd p{fd ? fd->fd : -1, POLLRDHUP, 0};
+    if (fd && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) drop(*e, fd);
+  }
+  {
+    std::lock_guard guard(e->lock);
+    e->in_doc = true;
+    e->lost = false;
   }
   return connection(*e) ? TRUE : FALSE;
 }
@@ -213,7 +238,7 @@ BOOL WINAPI read_port(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuffer, LPDWORD pcbR
       drop(*e, fd);
       return FALSE;
     }
-    if (n == 0) {  // the printer went away; the next use reconnects
+    if (n == 0) {  // the printer went away; the next document reconnects
       drop(*e, fd);
       return TRUE;
     }
@@ -230,10 +255,10 @@ BOOL WINAPI end_doc_port(HANDLE hPort) {
   }
   // A file endpoint is closed after each document; devices and sockets stay
   // connected so that replies to the last commands can still be read.
-  if (e->rec.kind == u"file") {
-    std::lock_guard guard(e->lock);
-    e->fd.reset();
-  }
+  std::lock_guard guard(e->lock);
+  e->in_doc = false;
+  e->lost = false;
+  if (e->rec.kind == u"file") e->fd.reset();
   return TRUE;
 }
 

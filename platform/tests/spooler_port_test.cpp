@@ -1,6 +1,7 @@
 // The bidirectional path: replies read on a "NAME, Port" handle, and a
 // language monitor between the spooler and the port.
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "spooler_test_util.h"
@@ -71,6 +72,43 @@ TEST_F(SpoolerPortReads, ReplyComesBackOnThePortHandleDirectAndQueued) {
   ClosePrinter(h);
   EXPECT_FALSE(OpenPrinterW(unknown.data(), &h, nullptr));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PRINTER_NAME));
+  ClosePrinter(q);
+}
+
+TEST_F(SpoolerPortReads, PrinterRestartedGetsTheNextDocumentNotTheRestOfOne) {
+  // Direct printing: a write the port cannot make fails the job's WritePrinter.
+  add_port("USB001", "socket", path("printer.sock"));
+  HANDLE q = add_printer(u"Q", u"USB001");
+  ASSERT_TRUE(change_attributes(q, PRINTER_ATTRIBUTE_DIRECT, PRINTER_ATTRIBUTE_QUEUED));
+  std::optional<FakePrinter> printer;
+  for (const std::string command : {"R000000", "R010000"}) {
+    SCOPED_TRACE(command);
+    printer.reset();  // the printer is switched off and on again
+    printer.emplace(path("printer.sock"));
+    DWORD job = start_doc(q, u"My Document");
+    ASSERT_NE(job, 0u);
+    DWORD written = 0;
+    EXPECT_TRUE(WritePrinter(q, const_cast<char*>(command.data()), DWORD(command.size()), &written));
+    EXPECT_EQ(written, command.size());
+    ASSERT_TRUE(EndDocPrinter(q));
+    EXPECT_TRUE(wait_until([&] { return printer->received() == command; })) << printer->received();
+  }
+  // Restarted in the middle of a document: the rest of it fails and never
+  // reaches the new printer; the next document does.
+  DWORD job = start_doc(q, u"My Document");
+  ASSERT_NE(job, 0u);
+  DWORD written = 0;
+  EXPECT_TRUE(WritePrinter(q, const_cast<char*>("S010004"), 7, &written));
+  EXPECT_TRUE(wait_until([&] { return printer->received() == "R010000S010004"; })) << printer->received();
+  printer.reset();
+  printer.emplace(path("printer.sock"));
+  for (int i = 0; i < 2; ++i) EXPECT_FALSE(WritePrinter(q, const_cast<char*>("M009999"), 7, &written));
+  EndDocPrinter(q);
+  EXPECT_EQ(printer->received(), "");
+  ASSERT_NE(start_doc(q, u"My Document"), 0u);
+  EXPECT_TRUE(WritePrinter(q, const_cast<char*>("R000000"), 7, &written));
+  EndDocPrinter(q);
+  EXPECT_TRUE(wait_until([&] { return printer->received() == "R000000"; })) << printer->received();
   ClosePrinter(q);
 }
 
