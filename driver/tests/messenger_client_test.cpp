@@ -143,7 +143,7 @@ TEST_F(FileoutExchange, NoReplyFailsTheCallAfterTheBoundOrWhenTheJobIsCancelled)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // The reply bound is minutes: the silent case runs on a faster clock.
-    k72::set_time_scale(c.messenger == Messenger::kSilent ? 0.005 : scale);
+    k72::set_time_scale(c.messenger == Messenger::kSilent ? 0.01 : scale);
     HANDLE server = INVALID_HANDLE_VALUE;
     if (c.messenger != Messenger::kNeverOpens) {
       server = CreateNamedPipeW(MSGR_PIPE, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
