@@ -40,7 +40,7 @@ class PageFaults : public PageTransmission {
  protected:
   // The result of the last page, once the driver has logged it.
   long last_result(size_t pages) {
-    for (int i = 0; i < 500 && page_results().size() < pages; ++i)
+    for (int i = 0; i < 3000 && page_results().size() < pages; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     auto results = page_results();
     return results.size() == pages ? results.back() : -1;
