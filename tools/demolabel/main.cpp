@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+// The font library keeps its caches until the process ends; the leak checker
+// of sanitizer builds leaves them alone.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
     std::fprintf(argc == 2 ? stdout : stderr, "usage: k72-demo-label FILE.png\n");
