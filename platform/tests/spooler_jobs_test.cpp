@@ -322,7 +322,7 @@ TEST_F(SpoolerJobs, FinishedJobsAnswerGetJobWithHowTheyEnded) {
   EXPECT_EQ(job.document, u"printed");
   EXPECT_EQ(job.total_pages, 1u);
   EXPECT_EQ(job.pages_printed, 1u);
-  EXPECT_TRUE(printer.received().ends_with("page"));
+  EXPECT_TRUE(wait_until([&] { return printer.received().ends_with("page"); }));
   // Only the job's own queue answers for it, and a finished job takes no
   // more controls.
   EXPECT_FALSE(get_job(other, printed, job));
