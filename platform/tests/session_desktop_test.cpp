@@ -3,7 +3,6 @@
 // window goes back to the sender, and a box nobody answers closes with
 // IDTIMEOUT when the sender's timeout passes.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <sys/wait.h>
 
@@ -16,6 +15,7 @@
 #include "k72/strings.h"
 #include "k72/ui.h"
 #include "k72test/desktop_session.h"
+#include "k72test/png_summary.h"
 #include "k72test/temp_root.h"
 #include "message_windows.h"
 #include "win/windows.h"
@@ -35,19 +35,6 @@ const bool time_scaled = [] {
 BOOL send(DWORD session, std::u16string title, std::u16string text, DWORD style, DWORD timeout, DWORD* response) {
   return WTSSendMessageW(WTS_CURRENT_SERVER_HANDLE, session, title.data(), DWORD(title.size() * 2), text.data(),
                          DWORD(text.size() * 2), style, timeout, response, TRUE);
-}
-
-struct PngSize {
-  int width = 0, height = 0;
-};
-
-PngSize png_size(const std::string& path) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return {};
-  PngSize s{static_cast<int>(img.width), static_cast<int>(img.height)};
-  png_image_free(&img);
-  return s;
 }
 
 class DesktopAgent : public ::testing::Test {
@@ -83,7 +70,7 @@ TEST_F(DesktopAgent, BoxesAppearAsWindowsAndTheirAnswersReachTheSender) {
 
   auto shown = agent.shown();
   ASSERT_EQ(shown.size(), std::size(cases));
-  std::vector<PngSize> sizes;
+  std::vector<k72test::PngSummary> sizes;
   for (size_t i = 0; i < shown.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(shown[i].how, cases[i].how);
@@ -92,7 +79,7 @@ TEST_F(DesktopAgent, BoxesAppearAsWindowsAndTheirAnswersReachTheSender) {
     EXPECT_EQ(shown[i].text, k72::to_utf8(cases[i].text));
     // The window as drawn: a box of a few hundred pixels with a title bar.
     EXPECT_EQ(shown[i].shot, (agent.screenshots() / ("box-" + std::to_string(i + 1) + ".png")).string());
-    sizes.push_back(png_size(shown[i].shot));
+    sizes.push_back(k72test::read_png(shown[i].shot));
     EXPECT_GT(sizes.back().width, 150);
     EXPECT_LT(sizes.back().width, 900);
     EXPECT_GT(sizes.back().height, 80);

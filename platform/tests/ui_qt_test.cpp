@@ -2,15 +2,14 @@
 // saved as PNG in English and Japanese, and input from the widgets coming
 // back to the model.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <set>
 #include <thread>
 
 #include "k72/strings.h"
+#include "k72test/png_summary.h"
 #include "k72/ui.h"
 #include "win/windows.h"
 
@@ -125,26 +124,7 @@ INT_PTR CALLBACK box_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
   return FALSE;
 }
 
-struct Png {
-  int width = 0, height = 0;
-  size_t colours = 0;
-};
-
-Png read_png(const std::string& path) {
-  Png out;
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return out;
-  img.format = PNG_FORMAT_RGB;
-  std::vector<unsigned char> px(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) return out;
-  out.width = static_cast<int>(img.width);
-  out.height = static_cast<int>(img.height);
-  std::set<uint32_t> seen;
-  for (size_t i = 0; i + 2 < px.size(); i += 3) seen.insert(px[i] << 16 | px[i + 1] << 8 | px[i + 2]);
-  out.colours = seen.size();
-  return out;
-}
+using k72test::read_png;
 
 class QtBackend : public ::testing::Test {
  protected:
@@ -183,7 +163,7 @@ class QtBackend : public ::testing::Test {
 };
 
 TEST_F(QtBackend, SheetScreenshotsInEnglishAndJapanese) {
-  Png shots[2];
+  k72test::PngSummary shots[2];
   const char* langs[] = {"en", "ja"};
   for (int i = 0; i < 2; ++i) {
     setenv("K72_UI_LANG", langs[i], 1);
@@ -197,12 +177,12 @@ TEST_F(QtBackend, SheetScreenshotsInEnglishAndJapanese) {
     // The page alone is drawn without a frame.
     std::string page_path = (dir / (std::string("page_") + langs[i] + ".png")).string();
     ASSERT_TRUE(k72::ui::screenshot(page, page_path));
-    Png page_png = read_png(page_path);
+    k72test::PngSummary page_png = read_png(page_path);
     EXPECT_LT(page_png.width, shots[i].width);
     DestroyWindow(sheet);
     EXPECT_FALSE(k72::ui::screenshot(sheet, path));
   }
-  for (const Png& p : shots) {
+  for (const k72test::PngSummary& p : shots) {
     // 252 x 198 dialog units of a 9-point font and the sheet's frame: a
     // window of a few hundred pixels each way, with real content.
     EXPECT_GT(p.width, 350);
@@ -230,7 +210,7 @@ TEST_F(QtBackend, ModalDialogTakesAClickOnItsWidget) {
   INT_PTR r = DialogBoxParamW(nullptr, u"BOX", nullptr, box_proc, 0);
   driver.join();
   EXPECT_EQ(r, 102);
-  Png p = read_png(path);
+  k72test::PngSummary p = read_png(path);
   EXPECT_GT(p.width, 200);
 }
 

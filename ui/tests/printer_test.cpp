@@ -2,14 +2,12 @@
 // printer emulator: the printer information read, the page lists, device
 // capabilities, devmode conversion, the print-time check and FileOut.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "k72b_ui.h"
 #include "printer_command.h"
 #include "k72test/emulator_process.h"
+#include "k72test/png_summary.h"
 #include "k72test/spooler_process.h"
 #include "k72test/temp_root.h"
 #include "settings_store.h"
@@ -563,29 +562,6 @@ TEST_F(UiPrinter, DevmodeRequestsWithoutASheet) {
   EXPECT_EQ(h.cbOut, 256u);
 }
 
-// A saved page: its size and how many colours it has (0 x 0 when the file
-// does not decode).
-struct Shot {
-  unsigned width = 0, height = 0;
-  size_t colours = 0;
-};
-
-Shot read_shot(const fs::path& path) {
-  Shot shot;
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, path.c_str())) return shot;
-  img.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> px(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) return shot;
-  shot.width = img.width;
-  shot.height = img.height;
-  std::set<uint32_t> seen;
-  for (size_t i = 0; i + 2 < px.size(); i += 3) seen.insert(uint32_t{px[i]} << 16 | px[i + 1] << 8 | px[i + 2]);
-  shot.colours = seen.size();
-  return shot;
-}
-
 // The preferences tool loads the DLL as a print dialog would and saves each
 // page; skipped where the Qt backend is not built.
 TEST_F(UiPrinter, PrefsToolSavesEveryPage) {
@@ -610,13 +586,13 @@ TEST_F(UiPrinter, PrefsToolSavesEveryPage) {
   // bar included. Both pages are of the standard size (252 x 216 dialog
   // units, some 380 x 350 pixels at least), so both sheets come out the same
   // size; drawn text and controls give many colours.
-  const Shot status = read_shot(shots / "preferences-1-Status.png");
-  const Shot version = read_shot(shots / "properties-1-Version.png");
-  for (const Shot& shot : {status, version}) {
-    EXPECT_GE(shot.width, 380u);
-    EXPECT_GE(shot.height, 350u);
-    EXPECT_LE(shot.width, 4000u);
-    EXPECT_LE(shot.height, 4000u);
+  const auto status = k72test::read_png(shots / "preferences-1-Status.png");
+  const auto version = k72test::read_png(shots / "properties-1-Version.png");
+  for (const auto& shot : {status, version}) {
+    EXPECT_GE(shot.width, 380);
+    EXPECT_GE(shot.height, 350);
+    EXPECT_LE(shot.width, 4000);
+    EXPECT_LE(shot.height, 4000);
     EXPECT_GT(shot.colours, 16u);
   }
   EXPECT_EQ(status.width, version.width);

@@ -1,0 +1,27 @@
+#include "k72test/png_summary.h"
+
+#include <png.h>
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace k72test {
+
+PngSummary read_png(const std::filesystem::path& file) {
+  PngSummary out;
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, file.c_str())) return out;
+  img.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> px(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) return out;
+  out.width = static_cast<int>(img.width);
+  out.height = static_cast<int>(img.height);
+  std::set<uint32_t> seen;
+  for (size_t i = 0; i + 2 < px.size(); i += 3) seen.insert(uint32_t{px[i]} << 16 | px[i + 1] << 8 | px[i + 2]);
+  out.colours = seen.size();
+  return out;
+}
+
+}  // namespace k72test
