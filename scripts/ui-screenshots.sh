@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of the printing preferences and printer properties in English
 # and Japanese, made by k72prefs on the Qt offscreen backend against the
-# printer emulator. Usage: scripts/ui-screenshots.sh BUILD_DIR [OUT_DIR]
+# printer emulator, and of the messenger's file-out dialog. Usage: scripts/ui-screenshots.sh BUILD_DIR [OUT_DIR]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 out=${2:-docs}
@@ -38,4 +38,6 @@ for lang in en ja; do
   cp "$shots/$lang"/preferences-*.png "$out/ui-status-$lang.png"
   cp "$shots/$lang"/properties-1-*.png "$out/ui-version-$lang.png"
 done
-ls "$out"/ui-*.png
+# The messenger's file-out dialog, driven over its pipe.
+"$bin/k72msgr-screenshot" "$out/fileout-dialog-en.png" "$out/fileout-dialog-ja.png"
+ls "$out"/ui-*.png "$out"/fileout-dialog-*.png
