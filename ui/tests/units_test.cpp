@@ -3,13 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "k72/paths.h"
 #include "k72/strings.h"
 #include "k72/ui.h"
 #include "k72b_ui.h"
 #include "k72test/temp_root.h"
+#include "von.h"
+
+extern "C" BOOL WINAPI DrvPrinterEvent(LPWSTR, INT, DWORD, LPARAM);
 
 namespace {
 
@@ -155,6 +163,32 @@ TEST(Memo, DamagedRecordsRepaired) {
   }
 }
 
+// The default record carries the local time of its making in bytes 24-31:
+// year (16-bit, little-endian), month, day, hour, minute, second, 0; the
+// CRC covers the stamp.
+TEST(Memo, DefaultRecordStampsTheLocalTime) {
+  colorini ci = sample_package();
+  auto when = [](const SYSTEMTIME& t) {
+    return std::make_tuple(int{t.wYear}, int{t.wMonth}, int{t.wDay}, int{t.wHour}, int{t.wMinute}, int{t.wSecond});
+  };
+  for (int group : {0, 1, 3}) {
+    SCOPED_TRACE(group);
+    opmemo rec;
+    std::memset(&rec, 0xEE, sizeof(rec));
+    SYSTEMTIME before{}, after{};
+    GetLocalTime(&before);
+    ASSERT_TRUE(getOpmemoDefault(&rec, &ci, group));
+    GetLocalTime(&after);
+    const BYTE* b = reinterpret_cast<const BYTE*>(&rec);
+    auto stamp = std::make_tuple(b[24] | (b[25] << 8), int{b[26]}, int{b[27]}, int{b[28]}, int{b[29]}, int{b[30]});
+    // Between the two readings, whatever minute or day boundary lies between.
+    EXPECT_LE(when(before), stamp);
+    EXPECT_LE(stamp, when(after));
+    EXPECT_EQ(b[31], 0);
+    EXPECT_TRUE(CheckOpmemoProperOrNot(&rec));
+  }
+}
+
 // The Status page made from its template with a record's values.
 class Pages : public ::testing::Test {
  protected:
@@ -242,6 +276,68 @@ TEST_F(Pages, VersionFromTheMachineKey) {
   HWND after = open(u"VERSION_INFO", VersionPageProc, nullptr);
   EXPECT_EQ(field(after, 1041), u"Version 1.0.0.3");
   EXPECT_EQ(field(after, 1040), u"Vorn K-72 Disc Label Printer");
+}
+
+// Printer events (added, removed, changed, and numbers no system sends yet)
+// are all answered TRUE; each call leaves a line in the operation log.
+TEST(UiEvents, EveryPrinterEventAnsweredTrueAndLogged) {
+  k72test::TempRoot root;
+  auto programData = k72::to_host_path(k72::program_data_dir());
+  ASSERT_TRUE(programData);
+  std::filesystem::create_directories(*programData);
+  VON_Init();
+  auto log = k72::to_host_path(std::u16string_view(logdir));
+  ASSERT_TRUE(log);
+  auto lines = [&] {
+    std::ifstream in(*log / "K72log_0000000.txt", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::u16string> out(1);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      char16_t c = static_cast<char16_t>(static_cast<BYTE>(bytes[i]) | (static_cast<BYTE>(bytes[i + 1]) << 8));
+      if (c == u'\n') {
+        out.push_back({});
+      } else if (c != u'\r' && c != 0xFEFF) {
+        out.back() += c;
+      }
+    }
+    out.pop_back();
+    return out;
+  };
+  std::u16string printer = u"K72 events";
+  struct Case {
+    LPWSTR name;
+    INT event;
+  };
+  const Case cases[] = {
+      {printer.data(), PRINTER_EVENT_CONFIGURATION_CHANGE}, {printer.data(), PRINTER_EVENT_ADD_CONNECTION},
+      {printer.data(), PRINTER_EVENT_DELETE_CONNECTION},    {printer.data(), PRINTER_EVENT_INITIALIZE},
+      {printer.data(), PRINTER_EVENT_DELETE},               {printer.data(), PRINTER_EVENT_CACHE_REFRESH},
+      {printer.data(), PRINTER_EVENT_CACHE_DELETE},         {printer.data(), PRINTER_EVENT_ATTRIBUTES_CHANGED},
+      {printer.data(), 4711},                               {printer.data(), -3},
+      {nullptr, PRINTER_EVENT_DELETE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event);
+    size_t before = lines().size();
+    EXPECT_TRUE(DrvPrinterEvent(c.name, c.event, PRINTER_EVENT_FLAG_NO_UI, 0));
+    std::vector<std::u16string> now = lines();
+    ASSERT_GT(now.size(), before);
+    bool number = false, named = c.name == nullptr;
+    for (size_t i = before; i < now.size(); ++i) {
+      EXPECT_NE(now[i].find(u"|U|"), std::u16string::npos) << k72::to_utf8(now[i]);
+      // The event as "%d" at the line's end, after the label.
+      std::u16string value = k72::to_utf16(std::to_string(c.event));
+      const std::u16string& line = now[i];
+      size_t at = line.size() > value.size() ? line.size() - value.size() : 0;
+      if (at > 0 && line.compare(at, value.size(), value) == 0 && !(line[at - 1] >= u'0' && line[at - 1] <= u'9') &&
+          line[at - 1] != u'-')
+        number = true;
+      if (c.name && now[i].find(c.name) != std::u16string::npos) named = true;
+    }
+    EXPECT_TRUE(number);
+    EXPECT_TRUE(named);
+  }
+  logdir[0] = 0;  // later tests write no log into the removed root
 }
 
 }  // namespace
