@@ -2,23 +2,29 @@
 // printer emulator: the printer information read, the page lists, device
 // capabilities, devmode conversion, the print-time check and FileOut.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/sheet_host.h"
 #include "install.h"
+#include "k72/clock.h"
 #include "k72/paths.h"
 #include "k72/spooler.h"
 #include "k72/strings.h"
 #include "k72/ui.h"
 #include "k72b_ui.h"
 #include "printer_command.h"
+#include "printer_exchange.h"
 #include "k72test/emulator_process.h"
 #include "k72test/png_summary.h"
 #include "k72test/spooler_process.h"
@@ -35,6 +41,11 @@ DWORD WINAPI DrvDeviceCapabilities(HANDLE, PWSTR, WORD, VOID*, PDEVMODEW);
 BOOL WINAPI DrvConvertDevMode(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
 BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO);
 INT WINAPI DrvDocumentEvent(HANDLE, HDC, INT, ULONG, PVOID, ULONG, PVOID);
+}
+// The entry point shares its name with the devmode headers' record of
+// printer-data properties, so it is declared apart.
+namespace entry {
+extern "C" BOOL WINAPI PrinterProperties(HWND, HANDLE);
 }
 
 namespace {
@@ -125,6 +136,27 @@ class UiPrinter : public ::testing::Test {
     h.pszPrinterName = name.data();
     h.cbOut = cbOut;
     return DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&h));
+  }
+  DWORD attributes() {
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    if (needed == 0 || !GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return 0xDEADBEEF;
+    return reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())->Attributes;
+  }
+  void set_attributes(DWORD value) {
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &all));
+    DWORD needed = 0;
+    GetPrinterW(admin, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(GetPrinterW(admin, 2, buffer.data(), needed, &needed));
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+    info->Attributes = value;
+    info->pSecurityDescriptor = nullptr;
+    EXPECT_TRUE(SetPrinterW(admin, 2, buffer.data(), 0)) << GetLastError();
+    ClosePrinter(admin);
   }
   std::vector<UiPage> pages() {
     UiPage list[6];
@@ -293,6 +325,102 @@ TEST_F(UiPrinter, PrintToFileNeverTouchesThePort) {
   write_switch(SW_PRINT_TO_FILE, "1");
   EXPECT_EQ(pages(), (std::vector<UiPage>{PAGE_STANDARD, PAGE_COLORBALANCE}));
   EXPECT_FALSE(fs::exists(state / "commands.log") && count_commands("R") > 0);
+  // The preferences themselves: neither of the two pages exists in this
+  // build, so the sheet shows the Version page, still without a printer read.
+  std::vector<BYTE> out(sizeof(PrinterDevmode));
+  DOCUMENTPROPERTYHEADER h{};
+  h.cbSize = sizeof(h);
+  h.hPrinter = printer;
+  h.pszPrinterName = name.data();
+  h.pdmOut = reinterpret_cast<PDEVMODEW>(out.data());
+  h.cbOut = static_cast<DWORD>(out.size());
+  h.fMode = DM_IN_PROMPT | DM_OUT_BUFFER;
+  std::vector<std::u16string> tabs;
+  std::u16string product;
+  k72::sheet::Options options;
+  options.shown = [&](HWND sheet, int) {
+    tabs = k72::ui::view(GetDlgItem(sheet, IDC_PROPSHEET_TAB)).items;
+    product = k72::ui::text(GetDlgItem(PropSheet_GetCurrentPageHwnd(sheet), 1040));
+  };
+  DWORD result = 0;
+  EXPECT_EQ(k72::sheet::run(nullptr, DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&h), &result, options), 1);
+  EXPECT_EQ(tabs, std::vector<std::u16string>{u"Version"});
+  EXPECT_EQ(product, u"Vorn K-72 Disc Label Printer");
+  EXPECT_EQ(count_commands("R"), 0);
+  EXPECT_TRUE(k72::ui::message_box_log().empty());
+}
+
+// Every read leaves the queue queued and not direct, however it found the
+// queue and however the read ended; the queue's other attributes stay.
+TEST_F(UiPrinter, EveryReadPutsTheQueueBackToQueued) {
+  ASSERT_NO_FATAL_FAILURE(
+      start(kUsbPrinter, "USB001", R"(, "faults": [{"command": "R020000", "nth": 2, "reply": "none"}])"));
+  const DWORD other = PRINTER_ATTRIBUTE_ENABLE_BIDI | PRINTER_ATTRIBUTE_LOCAL;
+  struct Case {
+    DWORD before;
+    int mode;
+    bool ok;
+  };
+  const Case cases[] = {
+      {PRINTER_ATTRIBUTE_QUEUED, 1, true},
+      {PRINTER_ATTRIBUTE_DIRECT, 0, true},  // as a frame that never ended left it
+      {PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_DIRECT, 1, false},  // the second ribbon read gets no reply
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    ASSERT_NO_FATAL_FAILURE(set_attributes(other | c.before));
+    ASSERT_EQ(attributes(), other | c.before);
+    record()->info_state = 0;
+    EXPECT_EQ(get_printer_info(c.mode, name.c_str()) != 0, c.ok);
+    EXPECT_EQ(attributes(), other | PRINTER_ATTRIBUTE_QUEUED);
+  }
+  EXPECT_EQ(message_texts(), std::vector<std::u16string>{u"Communication error"});
+  // Each direction sets its own bit and clears the other.
+  SetPrinterDirect(name.c_str(), FALSE);
+  EXPECT_EQ(attributes(), other | PRINTER_ATTRIBUTE_DIRECT);
+  SetPrinterDirect(name.c_str(), TRUE);
+  EXPECT_EQ(attributes(), other | PRINTER_ATTRIBUTE_QUEUED);
+}
+
+// A job the spooler holds back (paused while the printer was held, so it
+// never started) keeps an exchange waiting past the limit other channels
+// have, until the job is deleted; the command never reaches the printer.
+TEST_F(UiPrinter, PausedJobKeepsTheExchangeWaitingUntilDeleted) {
+  ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &all));
+  ASSERT_TRUE(SetPrinterW(admin, 0, nullptr, PRINTER_CONTROL_PAUSE));
+  PrinterChannel channel;
+  ASSERT_TRUE(open_printer_channel(&channel, name.c_str(), CHANNEL_POLL_UI)) << GetLastError();
+  ASSERT_TRUE(SetJobW(admin, channel.JobId, 0, nullptr, JOB_CONTROL_PAUSE));
+  ASSERT_TRUE(SetPrinterW(admin, 0, nullptr, PRINTER_CONTROL_RESUME));
+  std::atomic<int> outcome{-1};
+  std::thread exchange([&] {
+    BYTE reply[128];
+    DWORD got = 0;
+    outcome = exchange_command(channel.hPrinter, channel.hPort, channel.JobId, "R000000", nullptr, 0, reply, &got);
+  });
+  // Twice the other channels' limit, in platform time: still waiting.
+  k72::sleep_platform_ms(2 * CHANNEL_PRINTING_WAIT_MAX);
+  EXPECT_EQ(outcome.load(), -1);
+  std::vector<BYTE> job(4096);
+  DWORD needed = 0;
+  ASSERT_TRUE(GetJobW(admin, channel.JobId, 1, job.data(), static_cast<DWORD>(job.size()), &needed));
+  EXPECT_NE(reinterpret_cast<JOB_INFO_1W*>(job.data())->Status & JOB_STATUS_PAUSED, 0u);
+  EXPECT_TRUE(SetJobW(admin, channel.JobId, 0, nullptr, JOB_CONTROL_DELETE));
+  // Deleted, the exchange fails; the bound only keeps a fault from hanging.
+  for (int i = 0; i < 600 && outcome.load() == -1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(outcome.load(), 0);
+  if (outcome.load() == -1) {
+    exchange.detach();
+    ClosePrinter(admin);
+    return;
+  }
+  exchange.join();
+  close_printer_channel(&channel);
+  ClosePrinter(admin);
+  EXPECT_EQ(count_commands("R000000"), 0);
 }
 
 TEST_F(UiPrinter, QueuedJobShowsTheMessageAndOnlyTheVersionPage) {
@@ -430,6 +558,79 @@ TEST_F(UiPrinter, FirstConversionSeedsAndDefaultsAreBuilt) {
   ASSERT_TRUE(DrvConvertDevMode(name.data(), &in.dm, &conv.dm, &cb, CDM_CONVERT)) << GetLastError();
   EXPECT_EQ(conv.dm.dmCopies, 3);
   EXPECT_EQ(conv.dm.dmSize, 220);
+}
+
+// A first conversion whose printer cannot be opened to administer seeds
+// nothing and leaves the flag clear, so the next good conversion seeds.
+TEST_F(UiPrinter, RefusedFirstConversionLeavesTheSeedingToTheNext) {
+  ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
+  f_defaults_seeded = 0;
+  PrinterDevmode dm{};
+  LONG cb = sizeof(dm);
+  EXPECT_FALSE(DrvConvertDevMode(const_cast<LPWSTR>(u"K72 ui missing"), nullptr, &dm.dm, &cb, CDM_DRIVER_DEFAULT));
+  EXPECT_EQ(f_defaults_seeded, 0);
+  EXPECT_EQ(printer_dword(SV_OUTSIDE_DIAMETER), 0xDEADBEEFu);
+  auto restart_spooler = [&] {
+    ClosePrinter(printer);
+    printer = nullptr;
+    std::string error;
+    ASSERT_TRUE(spooler.stop());
+    ASSERT_TRUE(spooler.start(&error)) << error;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr)) << GetLastError();
+  };
+  if (::geteuid() != 0) {
+    // An existing printer that this user may only print on (an
+    // administrators list without us): the conversion answers, nothing is
+    // seeded. The superuser administers every printer, so it skips this.
+    root.set_admins({"k72-nobody-else"});
+    ASSERT_NO_FATAL_FAILURE(restart_spooler());
+    cb = sizeof(dm);
+    EXPECT_TRUE(DrvConvertDevMode(name.data(), nullptr, &dm.dm, &cb, CDM_DRIVER_DEFAULT)) << GetLastError();
+    EXPECT_EQ(f_defaults_seeded, 0);
+    EXPECT_EQ(printer_dword(SV_OUTSIDE_DIAMETER), 0xDEADBEEFu);
+    fs::remove(root.path() / "admins");
+    ASSERT_NO_FATAL_FAILURE(restart_spooler());
+  }
+  cb = sizeof(dm);
+  ASSERT_TRUE(DrvConvertDevMode(name.data(), nullptr, &dm.dm, &cb, CDM_DRIVER_DEFAULT)) << GetLastError();
+  EXPECT_EQ(f_defaults_seeded, 1);
+  EXPECT_EQ(printer_dword(SV_FILE_OUT), 0u);
+  EXPECT_EQ(printer_dword(SV_OUTSIDE_DIAMETER), 1890u);
+}
+
+// The older printer-properties entry point shows the device sheet (the
+// Version page), reads nothing from the printer, and is TRUE after OK only.
+TEST_F(UiPrinter, PrinterPropertiesShowsTheDeviceSheet) {
+  ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
+  EXPECT_FALSE(entry::PrinterProperties(nullptr, nullptr));  // no printer name: no sheet
+  struct Case {
+    int button;
+    BOOL result;
+  };
+  const Case cases[] = {{IDOK, TRUE}, {IDCANCEL, FALSE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    std::atomic<int> result{-1};
+    std::thread runner([&] { result = entry::PrinterProperties(nullptr, printer); });
+    HWND sheet = nullptr;
+    for (int i = 0; i < 30000 && !sheet && result.load() == -1; ++i) {
+      sheet = k72::ui::find_window(u"Properties");
+      if (!sheet) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (sheet == nullptr) {
+      ADD_FAILURE() << "no sheet shown";
+      for (HWND w : k72::ui::top_windows()) k72::ui::close(w);
+      runner.join();
+      continue;
+    }
+    EXPECT_EQ(k72::ui::view(GetDlgItem(sheet, IDC_PROPSHEET_TAB)).items, std::vector<std::u16string>{u"Version"});
+    EXPECT_TRUE(k72::ui::click(GetDlgItem(sheet, c.button)));
+    runner.join();
+    EXPECT_EQ(result.load(), c.result);
+  }
+  EXPECT_EQ(record()->device_sheet_shown, 1);
+  EXPECT_EQ(std::u16string(record()->printer_name), name);
+  EXPECT_EQ(count_commands("R"), 0);
 }
 
 TEST_F(UiPrinter, PrintTimeCheckAgainstTheForm) {
