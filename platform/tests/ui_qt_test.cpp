@@ -3,9 +3,16 @@
 // back to the model.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "k72/strings.h"
@@ -235,6 +242,32 @@ TEST_F(QtBackend, MessageBoxShownAsAWindowTakesItsAnswerFromIt) {
   EXPECT_EQ(r, IDNO);
   EXPECT_EQ(k72::ui::message_box_log().back().how, "user");
   EXPECT_GT(read_png(path).width, 150);
+}
+
+// A program that has shown and saved a sheet ends without the toolkit
+// complaining that one of its objects (a timer) is stopped from another
+// thread than its own: the process is ended in a child run of this test.
+TEST_F(QtBackend, ProcessEndLeavesTheToolkitsObjectsToTheirThread) {
+  const std::filesystem::path log = dir / "process_end.stderr";
+  const std::filesystem::path shot = dir / "process_end.png";
+  std::filesystem::remove(log);
+  std::filesystem::remove(shot);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, GUI thread and all
+  EXPECT_EXIT(
+      {
+        int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::dup2(fd, 2) < 0) std::_Exit(3);
+        HWND sheet = open_sheet();
+        if (!sheet || !k72::ui::screenshot(sheet, shot.string())) std::_Exit(4);
+        std::fputs("sheet saved\n", stderr);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::ifstream in(log);
+  const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(err.find("sheet saved"), std::string::npos) << err;
+  EXPECT_TRUE(std::filesystem::exists(shot));
+  EXPECT_EQ(err.find("from another thread"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -548,6 +549,9 @@ class QtBackend : public Backend {
   // At process end the GUI thread is parked for good, after the events
   // queued so far, so that it never runs while the process's static objects
   // (Qt's own among them) go away. The window system cleans up after us.
+  // Qt's pixmap cache is such a static object, destroyed on the thread that
+  // ends the process; its flush timer belongs to this thread, so the cache
+  // is emptied here first, which stops the timer where it was started.
   void park() {
     if (parked_.exchange(true) || !app_) return;
     auto done = std::make_shared<std::promise<void>>();
@@ -555,6 +559,7 @@ class QtBackend : public Backend {
     QMetaObject::invokeMethod(
         app_,
         [done] {
+          QPixmapCache::clear();
           done->set_value();
           for (;;) pause();
         },
