@@ -6,6 +6,12 @@
 
 #include "messenger_fixture.h"
 
+// The display toolkit keeps objects of its own until the process ends; the
+// leak checker of sanitizer builds leaves them alone.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libQt5Core.so\nleak:libQt5Gui.so\nleak:libQt5Widgets.so\nleak:libqoffscreen.so\nleak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: k72msgr-screenshot EN.png JA.png\n");
