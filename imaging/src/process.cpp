@@ -35,12 +35,17 @@ K72_EXPORT INT WINAPI ROVU_ProcessOnePlane(INT p, BYTE* plane) {
     rovu::screen_plane(s, p, plane, y0, y1);
   });
   if (!s.has_params) return 0;
+  const bool method2 = (s.header.version >> 16) == 2;
+  if (!method2 && col_parts == 1) {
+    rovu::smooth_thermal_method1(s, p, plane);
+    return 0;
+  }
   rovu::run_parts(row_parts, [&](int part, int parts) {
     int y0, y1;
     rovu::band(s.y, part, parts, 1, y0, y1);
-    rovu::smooth_plane(s, p, plane, y0, y1, part);
+    rovu::smooth_plane(s, p, plane, y0, y1, part, method2);
   });
-  if ((s.header.version >> 16) == 2) {
+  if (method2) {
     rovu::thermal_method2(s, p, plane);
   } else {
     rovu::run_parts(col_parts, [&](int part, int parts) { rovu::thermal_method1(s, p, plane, part, parts); });

@@ -1,6 +1,7 @@
 // Stage 2: neighbourhood averages read through a ring of four rows with a
 // zero byte on each side. Row -2 is zero, row -1 repeats row 0, and the rows
 // from the last one on read as zero (the last input row is never read).
+#include "simd8.h"
 #include "stages.h"
 
 #include <cstring>
@@ -50,6 +51,60 @@ K72_INT_CLONES void kernel_row(const uint8_t* r0, const uint8_t* r1, const uint8
   }
 }
 
+#if K72_HAVE_AVX2
+// Sixteen columns at a time: pairs of 16-bit pixels times pairs of weights
+// summed into 32 bits (exact, as the plain sum), then the same
+// single-precision quotient truncated.
+K72_AVX2 void kernel_row_avx2(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* k, int sum,
+                              int X, uint8_t* out) {
+  if (sum == 0) {
+    memset(out, 0, X);
+    return;
+  }
+  auto pair = [&](int lo, int hi) K72_AVX2 { return _mm256_set1_epi32(static_cast<int>((hi << 16) | lo)); };
+  const __m256i k01 = pair(k[0], k[1]), k23 = pair(k[2], k[3]), k45 = pair(k[4], k[5]), k67 = pair(k[6], k[7]),
+                k8 = pair(k[8], 0);
+  const __m256 div = _mm256_set1_ps(static_cast<float>(sum));
+  auto words = [&](const uint8_t* p) K72_AVX2 {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  };
+  int x = 0;
+  for (; x + 16 <= X; x += 16) {
+    const __m256i a0 = words(r0 + x), a1 = words(r0 + x + 1), a2 = words(r0 + x + 2);
+    const __m256i b0 = words(r1 + x), b1 = words(r1 + x + 1), b2 = words(r1 + x + 2);
+    const __m256i c0 = words(r2 + x), c1 = words(r2 + x + 1), c2 = words(r2 + x + 2);
+    const __m256i zero = _mm256_setzero_si256();
+    // Columns 0-3 and 8-11 in lo, 4-7 and 12-15 in hi (per 128-bit lane).
+    __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(a0, a1), k01);
+    __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(a0, a1), k01);
+    lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a2, b0), k23));
+    hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a2, b0), k23));
+    lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(b1, b2), k45));
+    hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(b1, b2), k45));
+    lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(c0, c1), k67));
+    hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(c0, c1), k67));
+    lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(c2, zero), k8));
+    hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(c2, zero), k8));
+    const __m256i qlo = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(lo), div));
+    const __m256i qhi = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(hi), div));
+    // Quotients are 0..255; the packs put the columns back in order.
+    const __m256i w = _mm256_packus_epi32(qlo, qhi);
+    const __m256i b = _mm256_permute4x64_epi64(_mm256_packus_epi16(w, w), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(b));
+  }
+  if (x < X) kernel_row(r0 + x, r1 + x, r2 + x, k, sum, X - x, out + x);
+}
+#endif
+
+// The kernel average of one row, in the AVX2 form where there is one.
+void kernel_any(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* k, int sum, int X,
+                uint8_t* out) {
+#if K72_HAVE_AVX2
+  if (cpu_has_avx2()) return kernel_row_avx2(r0, r1, r2, k, sum, X, out);
+#endif
+  kernel_row(r0, r1, r2, k, sum, X, out);
+}
+
 // Plain mean of the 4 x 3 neighbourhood over rows r0..r3.
 K72_INT_CLONES void mean_row(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, int X, uint8_t* out) {
   for (int x = 0; x < X; ++x) {
@@ -61,7 +116,7 @@ K72_INT_CLONES void mean_row(const uint8_t* r0, const uint8_t* r1, const uint8_t
 
 }  // namespace
 
-void smooth_plane(State& s, int p, const uint8_t* plane, int y_begin, int y_end, int part) {
+void smooth_plane(State& s, int p, const uint8_t* plane, int y_begin, int y_end, int part, bool mean) {
   const int X = s.x;
   const uint8_t* k = s.params.plane[p].kernel;
   int sum = 0;
@@ -78,8 +133,25 @@ void smooth_plane(State& s, int p, const uint8_t* plane, int y_begin, int y_end,
     const uint8_t* r2 = ring_row(s, ring, y);
     const uint8_t* r3 = ring_row(s, ring, y + 1);
     const size_t off = static_cast<size_t>(y) * X;
-    kernel_row(r0, r1, r2, k, sum, X, s.smooth_a + off);
-    mean_row(r0, r1, r2, r3, X, s.smooth_b + off);
+    kernel_any(r0, r1, r2, k, sum, X, s.smooth_a + off);
+    if (mean) mean_row(r0, r1, r2, r3, X, s.smooth_b + off);
+  }
+}
+
+void kernel_rows(State& s, int p, const uint8_t* plane, void (*use)(void*, int, const uint8_t*), void* ctx) {
+  const int X = s.x;
+  const uint8_t* k = s.params.plane[p].kernel;
+  int sum = 0;
+  for (int i = 0; i < 9; ++i) sum += k[i];
+  uint8_t* ring = s.ring;
+  uint8_t* out = s.smooth_a;
+  // Output row y reads input rows y-2 .. y, all copied into the ring before
+  // row y is handed on (and so before the consumer may change it).
+  for (int r = -2; r < 0; ++r) load_row(s, ring, r, plane);
+  for (int y = 0; y < s.y; ++y) {
+    load_row(s, ring, y, plane);
+    kernel_any(ring_row(s, ring, y - 2), ring_row(s, ring, y - 1), ring_row(s, ring, y), k, sum, X, out);
+    use(ctx, y, out);
   }
 }
 

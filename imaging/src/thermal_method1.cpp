@@ -118,50 +118,84 @@ K72_AVX2 void method1_row_avx2(const Method1Row& w) {
 }
 #endif
 
-}  // namespace
-
-void thermal_method1(State& s, int p, uint8_t* plane, int part, int parts) {
-  const PlaneParams& pp = s.params.plane[p];
-  const int X = s.x, Y = s.y;
-  int x0, x1;
-  band(X, part, parts, 8, x0, x1);
-  if (x0 >= x1) return;
-  uint32_t* heat = s.work;
-  double* sum = reinterpret_cast<double*>(s.work + 2 * static_cast<size_t>(s.work_cols));
-  memset(heat + x0, 0, static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
-  memset(sum + x0, 0, static_cast<size_t>(x1 - x0) * sizeof(double));
-  // Heat stays below 65536 (its fixed point is 256 r), so g >> 8 indexes
-  // the 256-entry tables directly.
+// The column states and widened tables of one column band [x0, x1).
+struct Method1Band {
   double t3[256];
   int32_t t2[256], t1s[256];
-  for (int i = 0; i < 256; ++i) {
-    t3[i] = pp.t3[i];
-    t2[i] = pp.t2[i];
-    t1s[i] = pp.t1[i] >> 4;
-  }
   Method1Row w;
-  w.heat = heat + x0;
-  w.sum = sum + x0;
-  w.t3 = t3;
-  w.t2 = t2;
-  w.t1s = t1s;
-  w.Kc = pp.c / 4096.0;
-  w.Kd = pp.d / 4096.0;
-  w.X = x1 - x0;
+  bool avx2;
+
+  Method1Band(const Method1Band&) = delete;  // w points into this object
+  Method1Band(State& s, int p, int x0, int x1) {
+    const PlaneParams& pp = s.params.plane[p];
+    uint32_t* heat = s.work;
+    double* sum = reinterpret_cast<double*>(s.work + 2 * static_cast<size_t>(s.work_cols));
+    memset(heat + x0, 0, static_cast<size_t>(x1 - x0) * sizeof(uint32_t));
+    memset(sum + x0, 0, static_cast<size_t>(x1 - x0) * sizeof(double));
+    // Heat stays below 65536 (its fixed point is 256 r), so g >> 8 indexes
+    // the 256-entry tables directly.
+    for (int i = 0; i < 256; ++i) {
+      t3[i] = pp.t3[i];
+      t2[i] = pp.t2[i];
+      t1s[i] = pp.t1[i] >> 4;
+    }
+    w.heat = heat + x0;
+    w.sum = sum + x0;
+    w.t3 = t3;
+    w.t2 = t2;
+    w.t1s = t1s;
+    w.Kc = pp.c / 4096.0;
+    w.Kd = pp.d / 4096.0;
+    w.X = x1 - x0;
 #if K72_HAVE_AVX2
-  const bool avx2 = cpu_has_avx2();
+    avx2 = cpu_has_avx2();
+#else
+    avx2 = false;
 #endif
-  for (int y = 0; y < Y; ++y) {
-    w.row = plane + static_cast<size_t>(y) * X + x0;
-    w.arow = s.smooth_a + static_cast<size_t>(y) * X + x0;
+  }
+
+  // One row of the band: row and arow point at the band's first column.
+  void run(uint8_t* row, const uint8_t* arow) {
+    w.row = row;
+    w.arow = arow;
 #if K72_HAVE_AVX2
     if (avx2) {
       method1_row_avx2(w);
-      continue;
+      return;
     }
 #endif
     method1_row(w, 0);
   }
+};
+
+}  // namespace
+
+void thermal_method1(State& s, int p, uint8_t* plane, int part, int parts) {
+  const int X = s.x, Y = s.y;
+  int x0, x1;
+  band(X, part, parts, 8, x0, x1);
+  if (x0 >= x1) return;
+  Method1Band b(s, p, x0, x1);
+  for (int y = 0; y < Y; ++y) {
+    const size_t off = static_cast<size_t>(y) * X + x0;
+    b.run(plane + off, s.smooth_a + off);
+  }
+}
+
+void smooth_thermal_method1(State& s, int p, uint8_t* plane) {
+  struct Walk {
+    Method1Band b;
+    uint8_t* plane;
+    int X;
+    Walk(State& s, int p, uint8_t* plane) : b(s, p, 0, s.x), plane(plane), X(s.x) {}
+  } walk(s, p, plane);
+  kernel_rows(
+      s, p, plane,
+      [](void* ctx, int y, const uint8_t* arow) {
+        Walk& w = *static_cast<Walk*>(ctx);
+        w.b.run(w.plane + static_cast<size_t>(y) * w.X, arow);
+      },
+      &walk);
 }
 
 }  // namespace rovu
