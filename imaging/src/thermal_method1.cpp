@@ -69,17 +69,17 @@ K72_AVX2 void method1_row_avx2(const Method1Row& w) {
   // Dividing by 32768 and multiplying by 2^-15 scale the same rounded
   // product exactly, so they give the same bits.
   const __m256d inv_scale = _mm256_set1_pd(1.0 / 32768.0), sign = _mm256_set1_pd(-0.0);
-  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
-  const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                             0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i low_bytes = _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   const uint8_t* const arow = w.arow;
   uint8_t* const row = w.row;
   uint32_t* const heat = w.heat;
   double* const sum = w.sum;
   const double* const t3 = w.t3;
   const int32_t *const t2 = w.t2, *const t1s = w.t1s;
-  // Heat g and correction sum s of one half (four lanes).
-  auto half = [&](__m128i g, __m128i r, double* s_at) K72_AVX2 {
+  // Heat g (also at g_at) and correction sum s of one half (four lanes).
+  // Table entries are read one by one: on some processors (AMD's) a gather
+  // costs more than the plain loads.
+  auto half = [&](__m128i g, __m128i r, double* s_at, const uint32_t* g_at) K72_AVX2 {
     const __m256d q = _mm256_mul_pd(_mm256_cvtepi32_pd(g), c256);
     const __m256d l = _mm256_mul_pd(q, c255);
     const __m256d m = _mm256_mul_pd(_mm256_mul_pd(Kc, q), l);
@@ -87,7 +87,7 @@ K72_AVX2 void method1_row_avx2(const Method1Row& w) {
     __m256d o = _mm256_div_pd(_mm256_sub_pd(_mm256_cvtepi32_pd(r), m), h);
     o = _mm256_blendv_pd(o, one, _mm256_cmp_pd(o, one, _CMP_GT_OQ));
     o = _mm256_and_pd(o, _mm256_cmp_pd(h, zero, _CMP_GT_OQ));
-    const __m256d t3g = _mm256_mask_i32gather_pd(zero, t3, _mm_srli_epi32(g, 8), all, 8);
+    const __m256d t3g = _mm256_setr_pd(t3[g_at[0] >> 8], t3[g_at[1] >> 8], t3[g_at[2] >> 8], t3[g_at[3] >> 8]);
     __m256d sv = _mm256_add_pd(_mm256_loadu_pd(s_at), _mm256_mul_pd(_mm256_mul_pd(o, t3g), inv_scale));
     const __m256d reset =
         _mm256_or_pd(_mm256_cmp_pd(sv, zero, _CMP_LT_OQ), _mm256_cmp_pd(sv, _mm256_mul_pd(Kd, l), _CMP_GT_OQ));
@@ -99,20 +99,29 @@ K72_AVX2 void method1_row_avx2(const Method1Row& w) {
   for (; x + 8 <= w.X; x += 8) {
     const __m256i r = load_u8x8(arow + x), v = load_u8x8(row + x);
     const __m256i g = load_i32x8(heat + x);
-    const __m256d sv_lo = half(_mm256_castsi256_si128(g), _mm256_castsi256_si128(r), sum + x);
-    const __m256d sv_hi = half(_mm256_extracti128_si256(g, 1), _mm256_extracti128_si256(r, 1), sum + x + 4);
+    const __m256d sv_lo = half(_mm256_castsi256_si128(g), _mm256_castsi256_si128(r), sum + x, heat + x);
+    const __m256d sv_hi =
+        half(_mm256_extracti128_si256(g, 1), _mm256_extracti128_si256(r, 1), sum + x + 4, heat + x + 4);
     const __m256i twice = _mm256_slli_epi32(_mm256_add_epi32(_mm256_slli_epi32(r, 7), g), 1);
     // twice < 2^18, so the single-precision quotient truncates to twice / 3.
     const __m256i gn = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(twice), three));
-    const __m256i a = _mm256_srai_epi32(_mm256_mullo_epi32(gather8(t2, _mm256_srli_epi32(gn, 8)), v), 12);
-    const __m256i mx = _mm256_max_epi32(a, gather8(t1s, r));
-    const __m256i out = trunc8(_mm256_mul_pd(_mm256_sub_pd(one, sv_lo), lo_pd(mx)),
-                               _mm256_mul_pd(_mm256_sub_pd(one, sv_hi), hi_pd(mx)));
-    const __m256i packed = _mm256_shuffle_epi8(out, low_bytes);
-    const uint64_t bytes = static_cast<uint32_t>(_mm256_cvtsi256_si32(packed)) |
-                           static_cast<uint64_t>(static_cast<uint32_t>(_mm256_extract_epi32(packed, 4))) << 32;
-    memcpy(row + x, &bytes, 8);
+    // The new heat is stored first and read back lane by lane as the T2
+    // index (the halves above have read the old one).
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(heat + x), gn);
+    const uint32_t* gn_at = heat + x;
+    const uint8_t* r_at = arow + x;
+    const __m256i t2g = _mm256_setr_epi32(t2[gn_at[0] >> 8], t2[gn_at[1] >> 8], t2[gn_at[2] >> 8], t2[gn_at[3] >> 8],
+                                          t2[gn_at[4] >> 8], t2[gn_at[5] >> 8], t2[gn_at[6] >> 8], t2[gn_at[7] >> 8]);
+    const __m256i t1r = _mm256_setr_epi32(t1s[r_at[0]], t1s[r_at[1]], t1s[r_at[2]], t1s[r_at[3]], t1s[r_at[4]],
+                                          t1s[r_at[5]], t1s[r_at[6]], t1s[r_at[7]]);
+    const __m256i a = _mm256_srai_epi32(_mm256_mullo_epi32(t2g, v), 12);
+    const __m256i mx = _mm256_max_epi32(a, t1r);
+    // Toward zero (out of range as INT32_MIN), then the low byte of each.
+    const __m128i out_lo = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(one, sv_lo), lo_pd(mx)));
+    const __m128i out_hi = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(one, sv_hi), hi_pd(mx)));
+    const __m128i bytes =
+        _mm_unpacklo_epi32(_mm_shuffle_epi8(out_lo, low_bytes), _mm_shuffle_epi8(out_hi, low_bytes));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + x), bytes);
   }
   method1_row(w, x);
 }
