@@ -3,6 +3,7 @@
 // start, so the result never depends on how many ran.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -57,6 +58,43 @@ void run_parts(int wanted, Fn&& fn) {
   ready.notify_all();
   fn(0, started);
   for (int i = 1; i < started; ++i) threads[i].join();
+}
+
+// A count of finished steps that one thread publishes and others wait on;
+// on a cache line of its own.
+struct alignas(64) Progress {
+  std::atomic<int> done{0};
+  std::atomic<int> sleepers{0};  // threads blocked in wait_for
+};
+
+// Publishes n finished steps; wakes blocked waiters, if there are any.
+inline void publish(Progress& p, int n) {
+  p.done.store(n, std::memory_order_seq_cst);
+  if (p.sleepers.load(std::memory_order_seq_cst) != 0) p.done.notify_all();
+}
+
+// Returns once `p` has reached n steps: true when the wait had to block. A
+// short spin covers a neighbour that is a moment behind; one that stays
+// behind has most likely lost its processor, and the waiter blocks until it
+// publishes. (Yielding instead would hand the processor to any other busy
+// process for a whole time slice, and would not favour the waiter once the
+// neighbour is done.)
+inline bool wait_for(Progress& p, int n) {
+  bool blocked = false;
+  int seen;
+  for (int spin = 0; (seen = p.done.load(std::memory_order_acquire)) < n; ++spin) {
+    if (spin < 4096) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    } else {
+      blocked = true;
+      p.sleepers.fetch_add(1, std::memory_order_seq_cst);
+      if ((seen = p.done.load(std::memory_order_seq_cst)) < n) p.done.wait(seen, std::memory_order_acquire);
+      p.sleepers.fetch_sub(1, std::memory_order_relaxed);
+    }
+  }
+  return blocked;
 }
 
 // [begin, end) of part `part` of `parts` over n items, in steps of `align`.

@@ -122,8 +122,9 @@ bool alloc_work(State& s) {
   s.smooth_a = static_cast<uint8_t*>(malloc(n));
   s.smooth_b = static_cast<uint8_t*>(malloc(n));
   s.work = static_cast<uint32_t*>(calloc(6 * static_cast<size_t>(s.work_cols), sizeof(uint32_t)));
-  s.pow_keys = static_cast<uint32_t*>(calloc(State::kPowCacheSize, sizeof(uint32_t) + sizeof(double)));
-  if (s.pow_keys) s.pow_values = reinterpret_cast<double*>(s.pow_keys + State::kPowCacheSize);
+  const size_t pow_slots = State::kPowCacheSize * static_cast<size_t>(method2_threads(s.threads, s.x));
+  s.pow_keys = static_cast<uint32_t*>(calloc(pow_slots, sizeof(uint32_t) + sizeof(double)));
+  if (s.pow_keys) s.pow_values = reinterpret_cast<double*>(s.pow_keys + pow_slots);
   return s.ring && s.smooth_a && s.smooth_b && s.work && s.pow_keys;
 }
 

@@ -85,11 +85,24 @@ struct State {
   uint32_t* work;      // 2 banks x 3 arrays x work_cols
   // Method 2 raises a remaining fraction n / T to a power per pixel; the
   // results are remembered by (T, n) so that repeats cost a lookup
-  // (768 KiB, allocated with the other work buffers).
+  // (768 KiB per thread of method 2, allocated with the other work
+  // buffers).
   static constexpr int kPowCacheSize = 65536;
-  uint32_t* pow_keys;   // T << 16 | n, 0 for empty
-  double* pow_values;   // one allocation with the keys
+  uint32_t* pow_keys;   // T << 16 | n, 0 for empty; kPowCacheSize per thread
+  double* pow_values;   // kPowCacheSize per thread; one allocation with the keys
+  // Method 2 planes still to run on one thread since its calling thread had
+  // to take over from threads that lost their processors, and how many the
+  // next such fallback takes.
+  int32_t m2_serial_left;
+  int32_t m2_serial_next;
 };
+
+// Threads of method 2: at most one per this many columns.
+constexpr int kMethod2MinCols = 256;
+inline int method2_threads(int threads, int x) {
+  const int most = x / kMethod2MinCols;
+  return most < 1 ? 1 : most < threads ? most : threads;
+}
 
 State& state();
 

@@ -1,7 +1,9 @@
 // Stage 3, method 2: thermal history correction from the temperature and
 // history of each column and its neighbours in the previous row.
+#include "parallel.h"
 #include "simd8.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -217,10 +219,124 @@ K72_AVX2 int method2_inner_avx2(const Method2Row& w, int begin, int end) {
 }
 #endif
 
+// Columns [x0, x1) of one row.
+void method2_span(const Method2Row& w, int x0, int x1, bool avx2) {
+  int x = x0;
+#if K72_HAVE_AVX2
+  if (avx2) {
+    if (x == 0 && x < x1) {
+      method2_pixels(w, 0, 1);
+      x = 1;
+    }
+    const int inner_end = x1 < w.X - 1 ? x1 : w.X - 1;
+    if (x < inner_end) x = method2_inner_avx2(w, x, inner_end);
+  }
+#else
+  (void)avx2;
+#endif
+  method2_pixels(w, x, x1);
+}
+
+// Tiles of the plane for several threads: kTileRows rows of one column band.
+// A pixel reads its own column and both neighbours in the row before, and
+// each row overwrites the bank of the row two above. Within a block of
+// kTileRows rows every inner band edge moves one column left per row, so a
+// band reads two edge columns of its left neighbour's previous row and
+// nothing of its right neighbour's; at the start of a block the edges jump
+// back right, so the first row reads its right neighbour's last row of the
+// block before. Tile (band k, block j) therefore runs once (k-1, j) and
+// (k+1, j-1) are done. Tiles of bands two or more apart never touch the same
+// columns (a band is wider than the drift plus both neighbours' columns),
+// and in any order that respects those two waits, one tile's writes never
+// reach what a running tile still reads. Tiles are handed out in the order
+// of k + 2j (the tiles of one such level are independent), so a thread that
+// loses its processor holds up only the tiles that need its own, and the
+// other threads take what is left.
+constexpr int kTileRows = 32;
+constexpr int kMinTileCols = 128;
+static_assert(kMinTileCols >= 2 * kTileRows + 2, "a band must stay wider than the drift of its edges");
+// The calling thread takes over the rest once more than kCallerBlocks plus
+// one in kCallerTilesPerBlock of its tiles have had to block (starting the
+// threads alone costs a few).
+constexpr int kCallerBlocks = 4, kCallerTilesPerBlock = 8;
+// Planes on one thread after the caller had to take over: at first, and at
+// most.
+constexpr int kFirstSerialPlanes = 4, kMostSerialPlanes = 64;
+
+struct Method2Tiles {
+  int bands, blocks;
+  int edge[2 * kMaxThreads + 1];    // band edges at the start of a block
+  std::atomic<int> ticket{0};       // next tile in level order
+  std::atomic<bool> alone{false};   // the calling thread takes the rest
+  Progress done[2 * kMaxThreads];   // blocks finished per band
+};
+
+// Tiles at level L = k + 2j: bands first(L), first(L) + 2, ... (count(L)).
+inline int level_first(const Method2Tiles& t, int L) {
+  int k = L - 2 * (t.blocks - 1);
+  if (k < 0) k = L & 1;
+  return k;
+}
+inline int level_count(const Method2Tiles& t, int L) {
+  const int first = level_first(t, L), last = L < t.bands - 1 ? L : t.bands - 1 - ((t.bands - 1 - L) & 1);
+  return last < first ? 0 : (last - first) / 2 + 1;
+}
+
+void method2_tiles(State& s, const Method2Row& proto, uint8_t* plane, int part, Method2Tiles& t) {
+  const int X = s.x, Y = s.y;
+  const size_t cols = static_cast<size_t>(s.work_cols);
+  Method2Row w = proto;
+  w.pow_keys = s.pow_keys + static_cast<size_t>(part) * State::kPowCacheSize;
+  w.pow_values = s.pow_values + static_cast<size_t>(part) * State::kPowCacheSize;
+  memset(w.pow_keys, 0, State::kPowCacheSize * sizeof(uint32_t));
+#if K72_HAVE_AVX2
+  const bool avx2 = cpu_has_avx2();
+#else
+  const bool avx2 = false;
+#endif
+  const int levels = t.bands + 2 * (t.blocks - 1);
+  int L = 0, before = 0;  // tiles of the levels below L
+  int blocked = 0, taken = 0;
+  for (;;) {
+    if (part != 0 && t.alone.load(std::memory_order_relaxed)) break;
+    const int n = t.ticket.fetch_add(1, std::memory_order_relaxed);
+    while (L < levels && n >= before + level_count(t, L)) before += level_count(t, L++);
+    if (L >= levels) break;
+    const int k = level_first(t, L) + 2 * (n - before), j = (L - k) / 2;
+    if (k > 0) blocked += wait_for(t.done[k - 1], j + 1);
+    if (k + 1 < t.bands && j > 0) blocked += wait_for(t.done[k + 1], j);
+    // A caller that keeps waiting for threads that have lost their
+    // processors does the rest alone (in the same order, once the tiles
+    // already taken are done).
+    if (part == 0 && blocked > kCallerBlocks + taken / kCallerTilesPerBlock)
+      t.alone.store(true, std::memory_order_relaxed);
+    ++taken;
+    const int y_end = (j + 1) * kTileRows < Y ? (j + 1) * kTileRows : Y;
+    for (int y = j * kTileRows; y < y_end; ++y) {
+      const int drift = y - j * kTileRows;
+      const int x0 = k == 0 ? 0 : t.edge[k] - drift, x1 = k + 1 == t.bands ? X : t.edge[k + 1] - drift;
+      uint32_t* cur = s.work + static_cast<size_t>(y & 1) * 3 * cols;
+      const uint32_t* prev = s.work + static_cast<size_t>((y + 1) & 1) * 3 * cols;
+      w.K0p = prev;
+      w.K1p = prev + cols;
+      w.K2p = prev + 2 * cols;
+      w.K0 = cur;
+      w.K1 = cur + cols;
+      w.K2 = cur + 2 * cols;
+      w.row = plane + static_cast<size_t>(y) * X;
+      const size_t off = static_cast<size_t>(y) * X;
+      w.arow = s.smooth_a + off;
+      w.brow = s.smooth_b + off;
+      method2_span(w, x0, x1, avx2);
+    }
+    publish(t.done[k], j + 1);
+  }
+}
+
 }  // namespace
 
-// Each row depends on its neighbours in the row before, so the plane is
-// walked by one thread.
+// One thread walks the rows in order; more threads (one per
+// kMethod2MinCols columns at most) share out tiles.
 void thermal_method2(State& s, int p, uint8_t* plane) {
   const PlaneParams& pp = s.params.plane[p];
   const RovuParams& pr = s.params;
@@ -245,7 +361,6 @@ void thermal_method2(State& s, int p, uint8_t* plane) {
   w.t1s = t1s;
   w.pow_keys = s.pow_keys;
   w.pow_values = s.pow_values;
-  memset(w.pow_keys, 0, State::kPowCacheSize * sizeof(uint32_t));
   w.Kc = pp.c / 4096.0;
   w.U = pp.d * 0.5;
   w.d = pp.d;
@@ -255,10 +370,37 @@ void thermal_method2(State& s, int p, uint8_t* plane) {
   w.H = pr.h / 4096.0;
   w.out_scale = (1.0 - s.head_coef) * 255.0;
   w.X = X;
+
+  const int threads = method2_threads(s.threads, X);
+  if (s.m2_serial_next < kFirstSerialPlanes) s.m2_serial_next = kFirstSerialPlanes;
+  if (threads > 1 && s.m2_serial_left == 0) {
+    // Twice as many bands as threads, so that each level of tiles has about
+    // one per thread; edges half a block right of an even split, so that
+    // the outer bands get their share on average.
+    Method2Tiles t;
+    const int most = X / kMinTileCols;
+    t.bands = 2 * threads < most ? 2 * threads : most;
+    t.blocks = (Y + kTileRows - 1) / kTileRows;
+    for (int k = 1; k < t.bands; ++k) t.edge[k] = static_cast<int>(static_cast<int64_t>(X) * k / t.bands) + kTileRows / 2;
+    t.edge[0] = 0;
+    t.edge[t.bands] = X;
+    run_parts(threads, [&](int part, int) { method2_tiles(s, w, plane, part, t); });
+    // A plane that the caller had to finish alone sends the next ones to
+    // one thread, twice as many each time it repeats.
+    if (t.alone.load(std::memory_order_relaxed)) {
+      s.m2_serial_left = s.m2_serial_next;
+      s.m2_serial_next = s.m2_serial_next < kMostSerialPlanes / 2 ? 2 * s.m2_serial_next : kMostSerialPlanes;
+    } else {
+      s.m2_serial_next = kFirstSerialPlanes;
+    }
+    return;
+  }
+  if (s.m2_serial_left > 0) --s.m2_serial_left;
+
+  memset(w.pow_keys, 0, State::kPowCacheSize * sizeof(uint32_t));
 #if K72_HAVE_AVX2
   const bool avx2 = cpu_has_avx2();
 #endif
-
   for (int y = 0; y < Y; ++y) {
     uint32_t* cur = s.work + static_cast<size_t>(y & 1) * 3 * cols;
     const uint32_t* prev = s.work + static_cast<size_t>((y + 1) & 1) * 3 * cols;

@@ -384,26 +384,35 @@ TEST_F(Planes, ExtremeHistoriesMatchTheReference) {
   }
 }
 
-// Stages split over threads (bands of rows and columns) give the
-// reference's bits.
+// Stages split over threads (bands of rows and columns, method 2's tiles
+// of column bands waiting for their neighbours) give the reference's bits.
 TEST_F(Planes, ThreadsGiveTheSameResult) {
   std::mt19937 rng(404);
-  const int X = 300, Y = 130;
-  for (const char* threads : {"3", "4", "16"}) {
-    setenv("K72_IMAGING_THREADS", threads, 1);
-    for (uint32_t version : {0x10000u, 0x20000u}) {
-      FileSpec f = random_file(rng, version);
-      for (auto& p : f.plane) p.d = static_cast<uint16_t>(rng() % 40);
-      load(f, X, Y, 2, 0);
-      for (int p = 0; p < 4; ++p) {
-        Plane in = smooth_image(rng, X, Y);
-        Plane want = ref_screen(f, p, f.tables, in, X, Y), A, B;
-        ref_smooth(want, X, Y, f.plane[p].kernel, A, B);
-        if (version == 0x20000u)
-          ref_method2(f, f.plane[p], 0.07, A, B, want, X, Y);
-        else
-          ref_method1(f.plane[p], A, want, X, Y);
-        ASSERT_EQ(run(p, in), want) << threads << " threads, version " << version << " plane " << p;
+  // Too narrow for method 2 to split; two bands; three or four bands over
+  // several blocks of rows and a partial one; seven bands in under two
+  // blocks.
+  const struct {
+    int X, Y;
+  } sizes[] = {{300, 130}, {513, 131}, {1100, 200}, {2040, 70}};
+  for (const auto& size : sizes) {
+    const int X = size.X, Y = size.Y;
+    for (const char* threads : {"3", "4", "16"}) {
+      setenv("K72_IMAGING_THREADS", threads, 1);
+      for (uint32_t version : {0x10000u, 0x20000u}) {
+        FileSpec f = random_file(rng, version);
+        for (auto& p : f.plane) p.d = static_cast<uint16_t>(rng() % 40);
+        load(f, X, Y, 2, 0);
+        for (int p = 0; p < 4; ++p) {
+          Plane in = smooth_image(rng, X, Y);
+          Plane want = ref_screen(f, p, f.tables, in, X, Y), A, B;
+          ref_smooth(want, X, Y, f.plane[p].kernel, A, B);
+          if (version == 0x20000u)
+            ref_method2(f, f.plane[p], 0.07, A, B, want, X, Y);
+          else
+            ref_method1(f.plane[p], A, want, X, Y);
+          ASSERT_EQ(run(p, in), want) << X << " x " << Y << ", " << threads << " threads, version " << version
+                                      << " plane " << p;
+        }
       }
     }
   }
