@@ -133,6 +133,31 @@ void separate_span(const Job& job, DWORD first, DWORD last) {
     std::memset(job.planes->plane[3] + first, job.p->primerFill, last - first);
 }
 
+// profile_pixel for the ribbons without strong black, with the tables and
+// planes held in locals: byte stores may alias anything, so the general
+// form reloads them for every pixel.
+void profile_span(const Job& job, DWORD first, DWORD last) {
+  const DWORD ribbon = job.p->ribbon;
+  if (ribbon == RIBBON_PHOTO) {
+    separate_span<profile_pixel>(job, first, last);
+    return;
+  }
+  const Curves c = *job.c;
+  const BYTE* __restrict px = job.input + 4 * static_cast<size_t>(first);
+  BYTE* __restrict p0 = job.planes->plane[0];
+  BYTE* __restrict p1 = job.planes->plane[1];
+  BYTE* __restrict p2 = job.planes->plane[2];
+  BYTE* __restrict p3 = job.planes->plane[3];
+  const bool black = ribbon == RIBBON_COLOR;
+  for (DWORD i = first; i < last; ++i, px += 4) {
+    p2[i] = c.cyan[px[0]];
+    p1[i] = c.magenta[px[1]];
+    p0[i] = c.yellow[px[2]];
+    if (black) p3[i] = c.blackFull[px[3]];
+  }
+  if (ribbon == RIBBON_COLOR_P && last > first) std::memset(p3 + first, job.p->primerFill, last - first);
+}
+
 typedef void (*SpanFn)(const Job&, DWORD, DWORD);
 
 void fill_span(PlaneSet* ps, DWORD first, DWORD last, BYTE colours, BYTE black) {
@@ -208,7 +233,7 @@ DWORD separate_planes(const SeparationParams* pParams, const BYTE* pInput, Plane
   build_curves(p, curves);
   const Job job{pParams, &curves, pInput, pPlanes, p.monoGamma * 0.01};
   SpanFn separate = p.kind == SEPARATE_MONO      ? separate_span<mono_pixel>
-                    : p.kind == SEPARATE_PROFILE ? separate_span<profile_pixel>
+                    : p.kind == SEPARATE_PROFILE ? profile_span
                                                  : separate_span<direct_pixel>;
   for (LPBYTE plane : pPlanes->plane) std::memset(plane, 0, PLANE_SIZE);
 
