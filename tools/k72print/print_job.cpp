@@ -141,9 +141,10 @@ Outcome follow_job(const std::u16string& printer, uint32_t job_id, uint32_t poll
         out.message = "job " + std::to_string(job_id) + " left the queue without telling how it ended";
       return out;
     }
-    const DWORD status = reinterpret_cast<JOB_INFO_1W*>(buf.data())->Status;
+    const JOB_INFO_1W* info = reinterpret_cast<JOB_INFO_1W*>(buf.data());
+    const DWORD status = info->Status;
     if (status & JOB_STATUS_ERROR) {
-      const LPWSTR text = reinterpret_cast<JOB_INFO_1W*>(buf.data())->pStatus;
+      const LPWSTR text = info->pStatus;
       const std::string reason = text && *text ? k72::to_utf8(text) : "the printer or its port reported an error";
       out.message = "job " + std::to_string(job_id) + " failed: " + reason +
                     "; the job stays queued until it is cancelled (k72ctl cancel " + std::to_string(job_id) + ")";

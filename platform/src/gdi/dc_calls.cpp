@@ -86,7 +86,7 @@ HDC create_dc(LPCWSTR device, const DEVMODEW* pdm, bool info_only) {
   }
   // A driver without a printer interface DLL still prints; its documents
   // simply go without events.
-  if (!info_only) dc->ui_module = printer_interface_of(dc->hprinter);
+  if (!info_only) dc->document_event = document_events_of(dc->hprinter);
   return add_dc(std::move(dc));
 }
 

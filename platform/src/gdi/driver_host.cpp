@@ -78,17 +78,30 @@ DeviceInstance::~DeviceInstance() {
   remove_device(hdev_);
 }
 
-uint32_t driver_path_of(HANDLE printer, std::u16string* path) {
+namespace {
+
+// One file of the printer's level-2 driver information.
+uint32_t driver_file_of(HANDLE printer, LPWSTR DRIVER_INFO_2W::*file, std::u16string* path) {
   DWORD needed = 0;
   if (GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
     return last_error_or(ERROR_UNKNOWN_PRINTER_DRIVER);
   std::vector<uint8_t> buf(needed);
   if (!GetPrinterDriverW(printer, nullptr, 2, buf.data(), needed, &needed))
     return last_error_or(ERROR_UNKNOWN_PRINTER_DRIVER);
-  auto* info = reinterpret_cast<DRIVER_INFO_2W*>(buf.data());
-  if (!info->pDriverPath || !*info->pDriverPath) return ERROR_UNKNOWN_PRINTER_DRIVER;
-  *path = info->pDriverPath;
+  const LPWSTR value = reinterpret_cast<DRIVER_INFO_2W*>(buf.data())->*file;
+  path->assign(value ? value : u"");
   return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+uint32_t driver_path_of(HANDLE printer, std::u16string* path) {
+  if (uint32_t err = driver_file_of(printer, &DRIVER_INFO_2W::pDriverPath, path)) return err;
+  return path->empty() ? ERROR_UNKNOWN_PRINTER_DRIVER : ERROR_SUCCESS;
+}
+
+uint32_t config_path_of(HANDLE printer, std::u16string* path) {
+  return driver_file_of(printer, &DRIVER_INFO_2W::pConfigFile, path);
 }
 
 }  // namespace k72::gdi

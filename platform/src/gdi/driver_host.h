@@ -66,6 +66,8 @@ class DeviceInstance {
 
 // The driver library of a printer (GetPrinterDriverW level 2, pDriverPath).
 uint32_t driver_path_of(HANDLE printer, std::u16string* path);
+// Its printer interface DLL (level 2, pConfigFile); empty when it names none.
+uint32_t config_path_of(HANDLE printer, std::u16string* path);
 // The last error, or fallback when a failing call left none.
 uint32_t last_error_or(uint32_t fallback);
 

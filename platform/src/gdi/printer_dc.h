@@ -11,11 +11,13 @@
 
 namespace k72::gdi {
 
+using DocumentEventFn = INT(WINAPI*)(HANDLE, HDC, INT, ULONG, PVOID, ULONG, PVOID);
+
 struct PrinterDC {
   bool info_only = false;
   std::u16string printer;
   HANDLE hprinter = nullptr;     // the application's own handle on the queue
-  HMODULE ui_module = nullptr;   // the driver's printer interface DLL, told of document events
+  DocumentEventFn document_event = nullptr;  // of the driver's printer interface DLL
   std::vector<uint8_t> devmode;  // as given to the driver, recorded in the job
   GDIINFO gdiinfo{};
   DEVINFO devinfo{};

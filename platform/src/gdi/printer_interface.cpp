@@ -6,8 +6,8 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <vector>
 
+#include "driver_host.h"
 #include "win/winbase.h"
 #include "win/winddiui.h"
 #include "win/winerror.h"
@@ -15,26 +15,10 @@
 
 namespace k72::gdi {
 
-namespace {
-
-using DocumentEventFn = INT(WINAPI*)(HANDLE, HDC, INT, ULONG, PVOID, ULONG, PVOID);
-
-std::u16string config_file_of(HANDLE printer) {
-  DWORD needed = 0;
-  if (GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-    return {};
-  std::vector<BYTE> buf(needed);
-  if (!GetPrinterDriverW(printer, nullptr, 2, buf.data(), needed, &needed)) return {};
-  auto* info = reinterpret_cast<DRIVER_INFO_2W*>(buf.data());
-  return info->pConfigFile ? info->pConfigFile : u"";
-}
-
-}  // namespace
-
 HMODULE printer_interface_of(HANDLE printer) {
-  std::u16string path = config_file_of(printer);
-  if (path.empty()) {
-    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+  std::u16string path;
+  if (uint32_t err = config_path_of(printer, &path); err || path.empty()) {
+    SetLastError(err ? err : ERROR_UNKNOWN_PRINTER_DRIVER);
     return nullptr;
   }
   static std::mutex lock;
@@ -46,11 +30,14 @@ HMODULE printer_interface_of(HANDLE printer) {
   return module;
 }
 
+DocumentEventFn document_events_of(HANDLE printer) {
+  HMODULE ui = printer_interface_of(printer);
+  return ui ? reinterpret_cast<DocumentEventFn>(reinterpret_cast<void*>(GetProcAddress(ui, "DrvDocumentEvent")))
+            : nullptr;
+}
+
 int document_event(PrinterDC& dc, HDC hdc, int event, ULONG cb_in, PVOID in) {
-  if (!dc.ui_module) return DOCUMENTEVENT_SUCCESS;
-  auto fn = reinterpret_cast<DocumentEventFn>(reinterpret_cast<void*>(GetProcAddress(dc.ui_module, "DrvDocumentEvent")));
-  if (!fn) return DOCUMENTEVENT_SUCCESS;
-  return fn(dc.hprinter, hdc, event, cb_in, in, 0, nullptr);
+  return dc.document_event ? dc.document_event(dc.hprinter, hdc, event, cb_in, in, 0, nullptr) : DOCUMENTEVENT_SUCCESS;
 }
 
 }  // namespace k72::gdi

@@ -12,6 +12,9 @@ namespace k72::gdi {
 // when the driver names none or it cannot be loaded.
 HMODULE printer_interface_of(HANDLE printer);
 
+// The DLL's DrvDocumentEvent; null when it has none or cannot be loaded.
+DocumentEventFn document_events_of(HANDLE printer);
+
 // Tells the context's printer interface DLL of a document event. The DLL's
 // answer, or DOCUMENTEVENT_SUCCESS when it has no document events.
 int document_event(PrinterDC& dc, HDC hdc, int event, ULONG cb_in, PVOID in);
