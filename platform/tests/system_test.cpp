@@ -45,7 +45,7 @@ TEST(System, TimeScaleComesFromTheEnvironment) {
     double min_real, max_real;
   } cases[] = {{"0.01", 0.01, 9, 900}, {"0.002", 0.002, 1.5, 900}, {"bogus", 1, 990, 1e9}};
   for (const auto& c : cases) {
-    std::string cmd = std::string("K72_TIME_SCALE=") + c.setting + " " + build + "/bin/k72core_clock_probe";
+    std::string cmd = std::string("K72_TIME_SCALE=") + c.setting + " " + build + "/test-bin/k72core_clock_probe";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     double scale = 0, real = 0;
