@@ -161,12 +161,14 @@ DWORD disc_with_autoloader(PAGE_JOB* job) {
   }
 }
 
-// No-message mode: the tray is ejected until a disc lies on it and it is in.
+// No-message mode: the tray is ejected until a disc lies on it and it is
+// in; a printer error ends the wait.
 DWORD disc_without_messages(PAGE_JOB* job) {
   BYTE st[4];
   uint64_t start = GetTickCount64();
   for (;;) {
     if (DWORD r = read_status(job, st); r != PT_CONTINUE) return r;
+    if (status_error(st)) return printer_error(job, st);
     DWORD code = status_code(st);
     if (code == STATUS_CODE_IDLE && disc_present(st) && !tray_out(st)) return PT_CONTINUE;
     if (code == STATUS_CODE_NO_DISC_LOADED || (!disc_present(st) && !tray_out(st)))
@@ -184,8 +186,9 @@ DWORD load_tray(PAGE_JOB* job, BYTE st[4], DWORD firstWaitMs, bool untilTrayIn) 
   uint64_t start = GetTickCount64();
   for (;;) {
     if (DWORD r = read_status(job, st); r != PT_CONTINUE) return r;
-    if (status_code(st) == STATUS_CODE_IDLE || (untilTrayIn && !tray_out(st))) return PT_CONTINUE;
+    // An error wins over the tray bit read with it.
     if (status_error(st)) return printer_error(job, st);
+    if (status_code(st) == STATUS_CODE_IDLE || (untilTrayIn && !tray_out(st))) return PT_CONTINUE;
     if (GetTickCount64() - start > PT_PRINTER_WAIT_MAX_MS) return PT_NO_PRINTER;
     Sleep(PT_PRINTING_WAIT_MS);
   }
@@ -236,9 +239,10 @@ DWORD transfer(PAGE_JOB* job) {
   bool reported = false;
   for (;;) {
     if (DWORD r = read_status(job, st); r != PT_CONTINUE) return r;
+    // An error wins over the tray bit read with it.
+    if (status_error(st)) return printer_error(job, st);
     DWORD code = status_code(st);
     if (code == STATUS_CODE_IDLE || tray_out(st)) return PT_CONTINUE;
-    if (status_error(st)) return printer_error(job, st);
     if (GetTickCount64() - start > PT_PRINTER_WAIT_MAX_MS) return PT_NO_PRINTER;
     if (code == STATUS_CODE_TRANSFER && job->robotics && !reported) {
       reported = true;
