@@ -19,37 +19,11 @@ static DWORD be32(const BYTE* b) {
   return (DWORD{b[0]} << 24) | (DWORD{b[1]} << 16) | (DWORD{b[2]} << 8) | DWORD{b[3]};
 }
 
-static PRINTER_INFO_2W* read_info2(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_2W)) return nullptr;
-  auto* info = static_cast<PRINTER_INFO_2W*>(LocalAlloc(LPTR, needed));
-  if (info && !GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(info), needed, &needed)) {
-    LocalFree(info);
-    info = nullptr;
-  }
-  return info;
-}
-
-void SetPrinterDirect(LPCWSTR printerName, BOOL back) {
-  HANDLE printer = nullptr;
-  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!OpenPrinterW(const_cast<LPWSTR>(printerName), &printer, &defaults)) return;
-  if (PRINTER_INFO_2W* info = read_info2(printer)) {
-    info->Attributes &= ~static_cast<DWORD>(PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_DIRECT);
-    info->Attributes |= back ? PRINTER_ATTRIBUTE_QUEUED : PRINTER_ATTRIBUTE_DIRECT;
-    info->pSecurityDescriptor = nullptr;
-    SetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(info), 0);
-    LocalFree(info);
-  }
-  ClosePrinter(printer);
-}
-
 int spooler_job_count(LPCWSTR printerName, BOOL show) {
   HANDLE printer = nullptr;
   if (!OpenPrinterW(const_cast<LPWSTR>(printerName), &printer, nullptr)) return 0;
   int jobs = 0;
-  if (PRINTER_INFO_2W* info = read_info2(printer)) {
+  if (PRINTER_INFO_2W* info = read_printer_info2(printer)) {
     jobs = static_cast<int>(info->cJobs);
     LocalFree(info);
   }
@@ -266,7 +240,7 @@ int get_printer_info(int mode, LPCWSTR printerName) {
   bool usb = false;
   HANDLE printer = nullptr;
   if (OpenPrinterW(const_cast<LPWSTR>(printerName), &printer, nullptr)) {
-    PRINTER_INFO_2W* info = read_info2(printer);
+    PRINTER_INFO_2W* info = read_printer_info2(printer);
     ClosePrinter(printer);
     if (info == nullptr) {
       MessageBoxW(nullptr, u"LocalAlloc()", u"Error", MB_OK);

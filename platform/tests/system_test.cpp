@@ -70,6 +70,21 @@ TEST(System, UiLanguageFollowsTheSetting) {
   unsetenv("K72_UI_LANG");
 }
 
+TEST(System, LocaleLanguageIsFourHexDigits) {
+  WCHAR text[8] = {};
+  setenv("K72_UI_LANG", "ja", 1);
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_ILANGUAGE, text, 8), 5);
+  EXPECT_EQ(std::u16string(text), u"0411");
+  unsetenv("K72_UI_LANG");
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_ILANGUAGE, text, 8), 5);
+  EXPECT_EQ(std::u16string(text), u"0409");
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_ILANGUAGE, nullptr, 0), 5);
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_ILANGUAGE, text, 4), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, 0x2, text, 8), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
+}
+
 TEST(System, FileTimeAndSystemTimeConvert) {
   SYSTEMTIME st{2007, 2, 0, 28, 23, 59, 58, 123};
   FILETIME ft;
