@@ -11,11 +11,18 @@
 #include <vector>
 
 #include "k72/gdi_fonts.h"
+#include "k72/gdi_text.h"
 #include "win/windows.h"
 
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+// The font libraries' caches go at the end of each test, so that the leak
+// checker sees only real leaks.
+class MemoryDC : public ::testing::Test {
+  void TearDown() override { k72::gdi::release_font_caches(); }
+};
 
 // A memory context with a 24-bit DIB section of w x h selected, filled white.
 struct Canvas {
@@ -68,7 +75,7 @@ LOGFONTW font(const char16_t* face, LONG height, LONG width = 0, LONG escapement
   return lf;
 }
 
-TEST(MemoryDC, DibSectionRowsAndObjectDescription) {
+TEST_F(MemoryDC, DibSectionRowsAndObjectDescription) {
   Canvas c(5, 3);
   DIBSECTION ds{};
   ASSERT_EQ(GetObjectW(c.bm, sizeof ds, &ds), static_cast<int>(sizeof ds));
@@ -99,7 +106,7 @@ TEST(MemoryDC, DibSectionRowsAndObjectDescription) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
-TEST(MemoryDC, BitmapStaysWhileSelectedAndPrinterOnlyCallsAreRefused) {
+TEST_F(MemoryDC, BitmapStaysWhileSelectedAndPrinterOnlyCallsAreRefused) {
   Canvas c(4, 4);
   DeleteObject(c.bm);  // still selected: drawing keeps working
   RECT r{0, 0, 2, 2};
@@ -112,7 +119,7 @@ TEST(MemoryDC, BitmapStaysWhileSelectedAndPrinterOnlyCallsAreRefused) {
   c.bm = nullptr;
 }
 
-TEST(MemoryDC, OriginMovesEveryCall) {
+TEST_F(MemoryDC, OriginMovesEveryCall) {
   Canvas c(8, 8);
   POINT old{};
   ASSERT_TRUE(SetViewportOrgEx(c.dc, 4, 3, &old));
@@ -127,7 +134,7 @@ TEST(MemoryDC, OriginMovesEveryCall) {
   EXPECT_EQ(c.at(0, 0), 0u);
 }
 
-TEST(MemoryDC, RectangleFrameAndInside) {
+TEST_F(MemoryDC, RectangleFrameAndInside) {
   struct Case {
     int pen_width;
     bool fill;
@@ -156,7 +163,7 @@ TEST(MemoryDC, RectangleFrameAndInside) {
   }
 }
 
-TEST(MemoryDC, EllipseRingIsSymmetricAndAsWideAsThePen) {
+TEST_F(MemoryDC, EllipseRingIsSymmetricAndAsWideAsThePen) {
   // A circle inscribed in 0..20: centre (10, 10), radius 10.
   for (int width : {1, 3}) {
     Canvas c(21, 21);
@@ -196,7 +203,7 @@ TEST(MemoryDC, EllipseRingIsSymmetricAndAsWideAsThePen) {
   DeleteObject(brush);
 }
 
-TEST(MemoryDC, TahomaIsWinesTahoma) {
+TEST_F(MemoryDC, TahomaIsWinesTahoma) {
   EXPECT_EQ(k72::gdi::installed_family(u"TAHOMA"), "Tahoma");
   EXPECT_EQ(k72::gdi::installed_family(u"MS Shell Dlg"), "DejaVu Sans");
   EXPECT_EQ(k72::gdi::installed_family(u""), "sans-serif");
@@ -240,7 +247,7 @@ std::vector<uint8_t> text_pixels(const LOGFONTW& lf, UINT align, int x, int y, c
   return c.bytes();
 }
 
-TEST(MemoryDC, TransparentTextAlignmentAndDeterminism) {
+TEST_F(MemoryDC, TransparentTextAlignmentAndDeterminism) {
   LOGFONTW lf = font(u"Tahoma", 20);
   std::set<std::pair<int, int>> ink;
   std::set<uint32_t> values;
@@ -271,7 +278,17 @@ TEST(MemoryDC, TransparentTextAlignmentAndDeterminism) {
   EXPECT_EQ(text_pixels(lf, TA_LEFT | TA_BOTTOM, 10, 30 + tm.tmHeight, u"-24", RGB(0, 0, 8)), left);
 }
 
-TEST(MemoryDC, QuarterTurnedTextRunsUpwardsRightOfItsPoint) {
+TEST_F(MemoryDC, CharactersTheFaceLacksComeFromAFaceThatHasThem) {
+  // Tahoma has no kana: the text still gets its glyphs, each distinct.
+  LOGFONTW lf = font(u"Tahoma", 20);
+  std::set<std::pair<int, int>> a, b;
+  text_pixels(lf, TA_LEFT | TA_TOP, 5, 5, u"\u30C6\u30B9\u30C8", 0, &a);
+  text_pixels(lf, TA_LEFT | TA_TOP, 5, 5, u"\u30C8\u30B9\u30C6", 0, &b);
+  EXPECT_GT(a.size(), 30u);
+  EXPECT_NE(a, b);
+}
+
+TEST_F(MemoryDC, QuarterTurnedTextRunsUpwardsRightOfItsPoint) {
   LOGFONTW flat = font(u"Tahoma", 20), turned = font(u"Tahoma", 20, 0, 900);
   std::set<std::pair<int, int>> a, b;
   text_pixels(flat, TA_LEFT | TA_TOP, 20, 20, u"168", 0, &a);
@@ -293,7 +310,7 @@ TEST(MemoryDC, QuarterTurnedTextRunsUpwardsRightOfItsPoint) {
   EXPECT_NEAR(fb[0] - 20, fa[1] - 20, 1);
 }
 
-TEST(MemoryDC, DrawTextCentresEachLineAndClips) {
+TEST_F(MemoryDC, DrawTextCentresEachLineAndClips) {
   LOGFONTW lf = font(u"Tahoma", 16);
   Canvas c(120, 60), ref(120, 60);
   HFONT f = CreateFontIndirectW(&lf);

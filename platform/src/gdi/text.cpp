@@ -65,12 +65,28 @@ double natural_average_width(cairo_t* cr) {
   return te.x_advance / 52;
 }
 
-// The installed font closest to the request; outline tells its kind.
-Face match_font(const LOGFONTW& font, bool* outline) {
+// The installed font closest to the request; outline tells its kind. A
+// face that lacks characters of the text gives way to one that has them
+// (fontconfig ranks coverage above the family), as Windows links fonts
+// for scripts a face does not cover.
+Face match_font(const LOGFONTW& font, std::u16string_view text, bool* outline) {
   Pattern want(FcPatternCreate());
   if (!want) return nullptr;
   std::string family = face_name(font);
   FcPatternAddString(want.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  bool beyond_ascii = false;
+  for (char16_t c : text) beyond_ascii = beyond_ascii || c > 0x7E;
+  if (beyond_ascii) {
+    FcCharSet* chars = FcCharSetCreate();
+    for (size_t i = 0; i < text.size(); ++i) {
+      char32_t c = text[i];
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+        c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+      if (c > 0x20) FcCharSetAddChar(chars, c);
+    }
+    FcPatternAddCharSet(want.get(), FC_CHARSET, chars);
+    FcCharSetDestroy(chars);
+  }
   FcPatternAddInteger(want.get(), FC_WEIGHT, font.lfWeight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(want.get(), FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcConfigSubstitute(nullptr, want.get(), FcMatchPattern);
@@ -87,8 +103,8 @@ Face match_font(const LOGFONTW& font, bool* outline) {
 }
 
 // Sets the font on a context at the size the request means.
-bool set_font(cairo_t* cr, const LOGFONTW& font, bool antialias) {
-  Face face = match_font(font, nullptr);
+bool set_font(cairo_t* cr, const LOGFONTW& font, bool antialias, std::u16string_view text = {}) {
+  Face face = match_font(font, text, nullptr);
   if (!face) return false;
   cairo_set_font_face(cr, face.get());
   cairo_font_options_t* options = cairo_font_options_create();
@@ -142,7 +158,7 @@ void composite(SURFOBJ* target, cairo_surface_t* mask, POINTL at, const RECTL& a
 bool run_bounds(const TextRun& run, const std::string& utf8, RECTL* out) {
   Image scratch(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
   Context cr(cairo_create(scratch.get()));
-  if (!set_font(cr.get(), run.font, true)) return false;
+  if (!set_font(cr.get(), run.font, true, run.text)) return false;
   cairo_font_extents_t fe;
   cairo_font_extents(cr.get(), &fe);
   cairo_text_extents_t te;
@@ -168,7 +184,7 @@ bool run_bounds(const TextRun& run, const std::string& utf8, RECTL* out) {
 
 FLONG font_technology(const LOGFONTW& font) {
   bool outline = true;
-  match_font(font, &outline);
+  match_font(font, {}, &outline);
   return outline ? FM_INFO_TECH_TRUETYPE : FM_INFO_TECH_BITMAP;
 }
 
@@ -192,7 +208,7 @@ uint32_t draw_text(SURFOBJ* target, const TextRun& run, ULONG glyph_mode, const 
   Image mask(cairo_image_surface_create(CAIRO_FORMAT_A8, area.right - area.left, area.bottom - area.top));
   if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return ERROR_NOT_ENOUGH_MEMORY;
   Context cr(cairo_create(mask.get()));
-  if (!set_font(cr.get(), run.font, glyph_mode != FO_GLYPHBITS)) return ERROR_INVALID_PARAMETER;
+  if (!set_font(cr.get(), run.font, glyph_mode != FO_GLYPHBITS, run.text)) return ERROR_INVALID_PARAMETER;
   cairo_translate(cr.get(), run.x - at.x, run.y - at.y);
   cairo_rotate(cr.get(), -run.font.lfEscapement * std::numbers::pi / 1800.0);
   cairo_font_extents_t fe;
@@ -252,7 +268,7 @@ POINT aligned_text_origin(const LOGFONTW& font, const std::u16string& text, int3
 SIZE text_extent(const LOGFONTW& font, const std::u16string& text) {
   Image scratch(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
   Context cr(cairo_create(scratch.get()));
-  if (!set_font(cr.get(), font, true)) return SIZE{0, 0};
+  if (!set_font(cr.get(), font, true, text)) return SIZE{0, 0};
   std::string utf8 = k72::to_utf8(text);
   cairo_text_extents_t te;
   cairo_text_extents(cr.get(), utf8.c_str(), &te);
