@@ -6,12 +6,12 @@
 #include "trace.h"
 
 int ReadConsumables(PPDEV pPDev, LPBYTE reply) {
-  return get_printer_data(pPDev, "R020000", 7, reply, CONSUMABLES_REPLY_SIZE);
+  return get_printer_data(pPDev, PC_READ_CONSUMABLES, PRINTER_COMMAND_LENGTH, reply, CONSUMABLES_REPLY_SIZE);
 }
 
 DWORD get_printer_sn(PPDEV pPDev, LPBYTE buffer) {
   ZeroMemory(buffer, SERIAL_BUFFER_SIZE);
-  if (!get_printer_data(pPDev, "R800000", 7, buffer, SERIAL_REPLY_SIZE)) {
+  if (!get_printer_data(pPDev, PC_READ_SERIAL, PRINTER_COMMAND_LENGTH, buffer, SERIAL_REPLY_SIZE)) {
     trace_text("get_printer_sn: R800000 failed");
     return 0;
   }

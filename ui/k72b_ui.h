@@ -114,7 +114,6 @@ void close_printer_info(UiPrinterInfo* pInfo);
 DWORD format_error_text(LPWSTR out, DWORD cchOut, LPCWSTR format, const ULONG_PTR* args, int nArgs);
 
 // ---- printer access (printer_access.cpp) ---------------------------------
-void SetPrinterDirect(LPCWSTR printerName, BOOL back);
 int spooler_job_count(LPCWSTR printerName, BOOL show);
 int count_queue_jobs(LPCWSTR printerName);
 int exchange_command(HANDLE hJobPrinter, HANDLE hPort, DWORD jobId, const char* command, const BYTE* param,
