@@ -2,7 +2,6 @@
 // runs, and its two halves (the page up to its image, then the copies).
 #pragma once
 
-// The settings store first: its ribbon-code names come before ribbon.h's.
 #include "settings_store.h"
 #include "colorini.h"
 #include "k72b_dr.h"

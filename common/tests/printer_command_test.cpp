@@ -5,6 +5,7 @@
 #include <string>
 
 #include "printer_command.h"
+#include "ribbon.h"
 
 namespace {
 
@@ -168,6 +169,15 @@ TEST(ReplyLayouts, VersionAndConsumables) {
   EXPECT_EQ(c.filmLeft, 40);
   EXPECT_EQ(c.lifeCount, 0x00010002);
   EXPECT_EQ(c.secondCount, -2);
+}
+
+TEST(RibbonCodes, FromTypeAndKind) {
+  struct Case {
+    int rt, rk, code;
+  } cases[] = {{0, 0, RIBBON_NONE},  {0, 1, RIBBON_NONE},  {1, 0, RIBBON_PHOTO},   {3, 0, RIBBON_PHOTO},
+               {9, 0, RIBBON_PHOTO}, {1, 1, RIBBON_COLOR}, {2, 5, RIBBON_MONO},    {3, 1, RIBBON_COLOR_P},
+               {4, 1, RIBBON_UNKNOWN}, {-1, 1, RIBBON_UNKNOWN}, {5, 1, RIBBON_UNKNOWN}};
+  for (const auto& c : cases) EXPECT_EQ(GetRibbonType(c.rt, c.rk), c.code) << c.rt << "/" << c.rk;
 }
 
 }  // namespace
