@@ -3,7 +3,7 @@
 // printer its adjustments and operation memo.
 #pragma once
 
-#include "settings_store.h"  // before the ribbon codes of k72b_ui.h, whose names it also declares
+#include "settings_store.h"
 #include "k72b_ui.h"
 
 // ---- control ids -----------------------------------------------------------
