@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "path_append.h"
 #include "printer_command.h"
 #include "printer_queries.h"
 #include "trace.h"
@@ -71,9 +72,12 @@ int retrieve_log(PPDEV pPDev, WORD code) {
 }  // namespace
 
 int ReadStatusAndLog(PPDEV pPDev, LPBYTE status) {
-  if (!get_printer_data(pPDev, "R000000", 7, status, STATUS_REPLY_SIZE)) return 0;
+  StatusWord word;
+  if (!get_printer_data(pPDev, PC_READ_STATUS, PRINTER_COMMAND_LENGTH, status, STATUS_WORD_SIZE) ||
+      !parse_status_word(status, STATUS_WORD_SIZE, &word))
+    return 0;
   if (!pPDev->f_portUSB) return 1;
-  WORD code = static_cast<WORD>(status[2] << 8 | status[3]);
+  WORD code = word.code;
   if (!status_starts_log_retrieval(code) || code == pPDev->LastLogStatus) return 1;
   pPDev->LastLogStatus = code;
   trace_number("ReadStatusAndLog: retrieving the log for", code);
@@ -104,16 +108,13 @@ void delete_old_log() {
   if (search == INVALID_HANDLE_VALUE) return;
   SYSTEMTIME now;
   GetSystemTime(&now);
-  int dir = lstrlenW(logdir);
   do {
     int year, month, day;
     if (!log_file_date(found.cFileName, &year, &month, &day)) continue;
     if (log_file_age(year, month, day, now.wYear, now.wMonth, now.wDay) <= PRINTER_LOG_KEEP_DAYS) continue;
     WCHAR path[MAX_PATH];
-    if (dir + lstrlenW(found.cFileName) >= MAX_PATH) continue;
     lstrcpynW(path, logdir, MAX_PATH);
-    lstrcatW(path, found.cFileName);
-    DeleteFileW(path);
+    if (path_append(path, found.cFileName)) DeleteFileW(path);
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }
