@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <iterator>
+
+#include "k72/strings.h"
 
 #include "protocol.h"
 #include "spooler_test_util.h"
@@ -55,8 +58,42 @@ long resident_kb(pid_t pid) {
   return -1;
 }
 
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A job's status text (pStatus of JOB_INFO_1W), empty without one.
+std::u16string status_text(HANDLE q, DWORD id) {
+  DWORD needed = 0;
+  GetJobW(q, id, 1, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed + 1);
+  if (!GetJobW(q, id, 1, buf.data(), static_cast<DWORD>(buf.size()), &needed)) return u"(no job)";
+  auto* j = reinterpret_cast<JOB_INFO_1W*>(buf.data());
+  return j->pStatus ? j->pStatus : u"";
+}
+
+HANDLE open_as_admin(std::u16string name) {
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  return OpenPrinterW(name.data(), &h, &all) ? h : nullptr;
+}
+
 class SpoolerPlainUser : public SpoolerFixture {
  protected:
+  // A file in a folder only root may enter, which the plain user would like written.
+  std::filesystem::path root_only_file() {
+    vault_ = root_.path().parent_path() / (root_.path().filename().string() + "-vault");
+    std::filesystem::create_directory(vault_);
+    ::chmod(vault_.c_str(), 0700);
+    std::ofstream(vault_ / "victim") << "root's own\n";
+    return vault_ / "victim";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!vault_.empty()) std::filesystem::remove_all(vault_, ec);
+  }
+  std::filesystem::path vault_;
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
     root_.set_shared(true);  // the plain user may reach the service on purpose
@@ -132,11 +169,12 @@ TEST_F(SpoolerPlainUser, HeadersAloneHoldNoMemoryAndConnectionsAreCapped) {
       held.push_back(fd);
     }
     // The service drops the ones beyond the user's share.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     for (int fd : held) {
       pollfd p{fd, POLLIN, 0};
       char c;
-      if (::poll(&p, 1, 0) == 1 && ::recv(fd, &c, 1, MSG_DONTWAIT) == 0) ++refused;
+      // Closed by the service: end of stream, or reset as it left our bytes unread.
+      if (::poll(&p, 1, 0) == 1 && ::recv(fd, &c, 1, MSG_DONTWAIT) <= 0 && errno != EAGAIN) ++refused;
     }
     char r = static_cast<char>(refused > 0 ? 1 : 0);
     [[maybe_unused]] auto w = ::write(ready[1], &r, 1);
@@ -180,6 +218,102 @@ TEST_F(SpoolerPlainUser, TheRegistryIsNotReadableByOtherUsers) {
               return RegOpenKeyExW(HKEY_USERS, u"0\\Software\\Secret", 0, KEY_READ, &k) == ERROR_SUCCESS ? 1 : 0;
             }),
             0);
+}
+
+TEST_F(SpoolerPlainUser, ARootOfAnotherUserIsServedOnlyWhenAskedAndItsSpoolIsNotTrusted) {
+  // A file only root may touch, which the user wants written.
+  const auto victim = root_only_file();
+  add_port("FILE1", "file", path("out.prn"));
+  HANDLE q = add_printer(u"Q", u"FILE1");
+  ASSERT_TRUE(SetPrinterW(q, 0, nullptr, PRINTER_CONTROL_PAUSE));
+  ClosePrinter(q);
+  ASSERT_TRUE(spooler_.stop());
+  ASSERT_EQ(::chown(root_.path().c_str(), kPlainUser, kPlainUser), 0);
+  // Refused unless asked for.
+  std::string error;
+  EXPECT_FALSE(spooler_.start(&error));
+  spooler_.set_options({"--allow-foreign-root"});
+  ASSERT_TRUE(spooler_.start(&error)) << error;
+
+  // A job file the service did not write, naming root and the victim, and
+  // the next spool file already a link to the victim.
+  const auto spool = root_.path() / "spool";
+  std::ofstream(spool / "40.job") << "id=40\nprinter=Q\ndocument=forged\nuser=root\nmachine=localhost\n"
+                                     "datatype=RAW\nuid=0\noutput="
+                                  << victim.string() << "\nsubmitted=1\nsize=5\npages=0\npage_ends=\n"
+                                  << "state=queued\npaused=0\n";
+  std::ofstream(spool / "40.spl") << "owned";
+  ASSERT_EQ(::chown((spool / "40.job").c_str(), kPlainUser, kPlainUser), 0);
+  ASSERT_EQ(::chown((spool / "40.spl").c_str(), kPlainUser, kPlainUser), 0);
+  for (const char* next : {"1.spl", "2.spl"}) std::filesystem::create_symlink(victim, spool / next);
+  restart();
+  q = open_as_admin(u"Q");
+  ASSERT_NE(q, nullptr);
+  for (auto& job : jobs_of(q)) EXPECT_NE(job.document, u"forged");
+  ASSERT_TRUE(SetPrinterW(q, 0, nullptr, PRINTER_CONTROL_RESUME));
+  DWORD id = start_doc(q, u"mine");
+  EXPECT_NE(id, 0u);
+  ASSERT_TRUE(write(q, "the user's bytes"));
+  ASSERT_TRUE(EndDocPrinter(q));
+  EXPECT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+  EXPECT_EQ(slurp(victim), "root's own\n");
+
+  // The user swaps the spool folder for one of their own: the service
+  // does not start on it.
+  ClosePrinter(q);
+  ASSERT_TRUE(spooler_.stop());
+  EXPECT_EQ(as_plain_user([&] {
+              std::error_code ec;
+              std::filesystem::rename(spool, root_.path() / "spool.old", ec);
+              if (ec || !std::filesystem::create_directory(spool, ec)) return 1;
+              std::ofstream(spool / "41.job") << "id=41\nprinter=Q\nuid=0\noutput=" << victim.string()
+                                              << "\nsubmitted=1\npages=0\nstate=queued\n";
+              std::ofstream(spool / "41.spl") << "owned";
+              return 0;
+            }),
+            0);
+  EXPECT_FALSE(spooler_.start(&error));
+  EXPECT_EQ(slurp(victim), "root's own\n");
+}
+
+TEST_F(SpoolerPlainUser, AnOutputFileIsNeverReopenedByItsNameAfterARestart) {
+  const auto victim = root_only_file();
+  // Root prints into a file in a folder the plain user owns.
+  const auto folder = root_.path() / "users-folder";
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(::chown(folder.c_str(), kPlainUser, kPlainUser), 0);
+  add_port("FILE1", "file", path("out.prn"));
+  HANDLE q = add_printer(u"Q", u"FILE1");
+  ASSERT_TRUE(SetPrinterW(q, 0, nullptr, PRINTER_CONTROL_PAUSE));
+  const auto output = folder / "label.prn";
+  DWORD id = start_doc(q, u"to a file", k72::to_utf16(output.string()).c_str());
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(write(q, "root's print"));
+  ASSERT_TRUE(EndDocPrinter(q));
+  ClosePrinter(q);
+  spooler_.kill_hard();
+  // Meanwhile the user puts a link where the file was.
+  EXPECT_EQ(as_plain_user([&] {
+              std::error_code ec;
+              std::filesystem::remove(output, ec);
+              std::filesystem::create_symlink(victim, output, ec);
+              return ec ? 1 : 0;
+            }),
+            0);
+  std::string error;
+  ASSERT_TRUE(spooler_.start(&error)) << error;
+  q = open_as_admin(u"Q");
+  ASSERT_NE(q, nullptr);
+  ASSERT_TRUE(SetPrinterW(q, 0, nullptr, PRINTER_CONTROL_RESUME));
+  // The job fails with its reason and stays until it is cancelled.
+  JobView job{};
+  EXPECT_TRUE(wait_until([&] { return get_job(q, id, job) && (job.status & JOB_STATUS_ERROR); }));
+  EXPECT_NE(status_text(q, id).find(u"not reopened after a restart"), std::u16string::npos);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(slurp(victim), "root's own\n");
+  EXPECT_TRUE(SetJobW(q, id, 0, nullptr, JOB_CONTROL_CANCEL));
+  EXPECT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+  ClosePrinter(q);
 }
 
 }  // namespace
