@@ -50,11 +50,6 @@ extern "C" BOOL WINAPI PrinterProperties(HWND, HANDLE);
 
 namespace {
 
-const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.05", 1);
-  return true;
-}();
-
 int queue_counter = 0;
 
 std::vector<std::string> lines_of(const fs::path& file) {
