@@ -11,12 +11,23 @@ if(K72_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Test programs (the GoogleTest programs, their helper programs and the fuzz
+# targets) land in their own folder, apart from the programs in bin/.
+set(K72_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/test-bin)
+
+# k72_test_program(TARGET...) - puts programs that only tests run into the
+# test folder.
+function(k72_test_program)
+  set_target_properties(${ARGN} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${K72_TEST_BIN_DIR})
+endfunction()
+
 # k72_add_test(NAME SOURCES... [LIBS libs...])
 # A GoogleTest program whose cases CTest lists when the tests run.
 function(k72_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  k72_test_program(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "K72_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()

@@ -17,16 +17,16 @@
 
 namespace {
 
-constexpr char kPrintStart[] = "M100002";
-constexpr char kTransfer[] = "M110000";
-constexpr char kTrayOut[] = "M120000";
-constexpr char kTrayIn[] = "M130000";
+constexpr char kPrintStart[] = PC_PRINT_START;
+constexpr char kTransfer[] = PC_TRANSFER;
+constexpr char kTrayOut[] = PC_TRAY_OUT;
+constexpr char kTrayIn[] = PC_TRAY_IN;
 
 // A printer error ends the page; with the autoloader nobody is asked, and
 // the status code travels in the result's high word.
 DWORD printer_error(PAGE_JOB* job, const BYTE* st) {
   if (job->robotics) return PT_PRINTER_ERROR + (status_code(st) << 16);
-  page_message(job, PT_PRINTER_ERROR, MB_OK, status_code(st));
+  page_message(job, MSG_PRINTER_ERROR, MB_OK, status_code(st));
   return PT_PRINTER_ERROR;
 }
 
@@ -68,19 +68,22 @@ DWORD wait_ready(PAGE_JOB* job, BYTE st[4]) {
   uint64_t start = GetTickCount64();
   for (;;) {
     if (DWORD r = read_status(job, st); r != PT_CONTINUE) return r;
-    if (status_code(st) == 0) return PT_CONTINUE;
+    if (status_code(st) == STATUS_CODE_IDLE) return PT_CONTINUE;
     if (status_error(st)) return printer_error(job, st);
     if (GetTickCount64() - start > PT_PRINTER_WAIT_MAX_MS) return PT_NO_PRINTER;
-    if (st[2] == 0x7F) Sleep(PT_PRINTING_WAIT_MS);
+    if (status_in_print_sequence(static_cast<WORD>(status_code(st)))) Sleep(PT_PRINTING_WAIT_MS);
   }
 }
 
 // Reads the consumables for the ribbon and film remaining.
 DWORD read_remaining(PAGE_JOB* job, BYTE consumables[CONSUMABLES_REPLY_SIZE]) {
   if (job_cancelled(job)) return PT_CANCELLED;
-  if (!ReadConsumables(job->pPDev, consumables)) return job_cancelled(job) ? PT_CANCELLED : PT_NO_PRINTER;
-  job->ribbonRemain = consumables[4];
-  job->filmRemain = consumables[6];
+  ConsumablesInfo info;
+  if (!ReadConsumables(job->pPDev, consumables) ||
+      !parse_consumables_reply(consumables, CONSUMABLES_REPLY_SIZE, &info))
+    return job_cancelled(job) ? PT_CANCELLED : PT_NO_PRINTER;
+  job->ribbonRemain = static_cast<BYTE>(info.ribbonLeft);
+  job->filmRemain = static_cast<BYTE>(info.filmLeft);
   return PT_CONTINUE;
 }
 
@@ -115,7 +118,7 @@ DWORD print_start(PAGE_JOB* job) {
     uint64_t start = GetTickCount64();
     for (;;) {
       if (DWORD r = read_status(job, st); r != PT_CONTINUE) return r;
-      if (status_code(st) != 0x7F00) break;
+      if (status_code(st) != STATUS_CODE_PRINTING) break;
       if (GetTickCount64() - start > PT_PRINTER_WAIT_MAX_MS) return PT_NO_PRINTER;
       Sleep(PT_PRINTING_WAIT_MS);
     }
@@ -158,15 +161,18 @@ DWORD disc_with_autoloader(PAGE_JOB* job) {
   }
 }
 
-// No-message mode: the tray is ejected until a disc lies on it and it is in.
+// No-message mode: the tray is ejected until a disc lies on it and it is
+// in; a printer error ends the wait.
 DWORD disc_without_messages(PAGE_JOB* job) {
   BYTE st[4];
   uint64_t start = GetTickCount64();
   for (;;) {
     if (DWORD r = read_status(job, st); r != PT_CONTINUE) return r;
+    if (status_error(st)) return printer_error(job, st);
     DWORD code = status_code(st);
-    if (code == 0 && disc_present(st) && !tray_out(st)) return PT_CONTINUE;
-    if (code == 0x0A00 || (!disc_present(st) && !tray_out(st))) send_command(job, kTrayOut, nullptr, 0);
+    if (code == STATUS_CODE_IDLE && disc_present(st) && !tray_out(st)) return PT_CONTINUE;
+    if (code == STATUS_CODE_NO_DISC_LOADED || (!disc_present(st) && !tray_out(st)))
+      send_command(job, kTrayOut, nullptr, 0);
     if (GetTickCount64() - start > PT_PRINTER_WAIT_MAX_MS) return PT_NO_PRINTER;
     Sleep(PT_BUSY_WAIT_MS);
   }
@@ -180,8 +186,9 @@ DWORD load_tray(PAGE_JOB* job, BYTE st[4], DWORD firstWaitMs, bool untilTrayIn) 
   uint64_t start = GetTickCount64();
   for (;;) {
     if (DWORD r = read_status(job, st); r != PT_CONTINUE) return r;
-    if (status_code(st) == 0 || (untilTrayIn && !tray_out(st))) return PT_CONTINUE;
+    // An error wins over the tray bit read with it.
     if (status_error(st)) return printer_error(job, st);
+    if (status_code(st) == STATUS_CODE_IDLE || (untilTrayIn && !tray_out(st))) return PT_CONTINUE;
     if (GetTickCount64() - start > PT_PRINTER_WAIT_MAX_MS) return PT_NO_PRINTER;
     Sleep(PT_PRINTING_WAIT_MS);
   }
@@ -203,7 +210,8 @@ DWORD disc_with_messages(PAGE_JOB* job) {
       send_command(job, kTrayOut, nullptr, 0);
       if (DWORD r = read_status(job, st); r != PT_CONTINUE) return r;
     }
-    if (page_message(job, 1999, MB_OKCANCEL, 0) == IDCANCEL && page_message(job, 2000, MB_YESNO, 0) == IDYES)
+    if (page_message(job, MSG_MEDIA_NOT_PRESENT, MB_OKCANCEL, 0) == IDCANCEL &&
+        page_message(job, MSG_PRINT_END, MB_YESNO, 0) == IDYES)
       return PT_CANCELLED;
     if (DWORD r = read_status(job, st); r != PT_CONTINUE) return r;
   }
@@ -231,17 +239,18 @@ DWORD transfer(PAGE_JOB* job) {
   bool reported = false;
   for (;;) {
     if (DWORD r = read_status(job, st); r != PT_CONTINUE) return r;
-    DWORD code = status_code(st);
-    if (code == 0 || tray_out(st)) return PT_CONTINUE;
+    // An error wins over the tray bit read with it.
     if (status_error(st)) return printer_error(job, st);
+    DWORD code = status_code(st);
+    if (code == STATUS_CODE_IDLE || tray_out(st)) return PT_CONTINUE;
     if (GetTickCount64() - start > PT_PRINTER_WAIT_MAX_MS) return PT_NO_PRINTER;
-    if (code == 0x7F01 && job->robotics && !reported) {
+    if (code == STATUS_CODE_TRANSFER && job->robotics && !reported) {
       reported = true;
       if (DWORD r = inform(job, nullptr, 0, AL_TRANSFER_RUNNING, copies_left(job)); r != PT_CONTINUE) return r;
     }
-    if (code == 0x7F01)
+    if (code == STATUS_CODE_TRANSFER)
       Sleep(PT_TRANSFER_RUNNING_MS);
-    else if (st[2] == 0x7F)
+    else if (status_in_print_sequence(static_cast<WORD>(code)))
       Sleep(PT_PRINTING_WAIT_MS);
   }
 }
@@ -272,12 +281,12 @@ void write_back_settings(PAGE_JOB* job) {
 DWORD robotics_start(PAGE_JOB* job) {
   if (R_InformPrinterStatus(job->printerName, nullptr, 0, AL_JOB_START, static_cast<LONG>(job->copies)) !=
       AUTOLOADER_OK) {
-    page_message(job, 2013, MB_OK, 0);
+    page_message(job, MSG_AUTOLOADER_NOT_RUNNING, MB_OK, 0);
     return PT_NO_AUTOLOADER;
   }
   BYTE st[4], consumables[CONSUMABLES_REPLY_SIZE];
   if (DWORD r = read_status(job, st); r != PT_CONTINUE) return r;
-  if (status_code(st) == 0) return read_remaining(job, consumables);
+  if (status_code(st) == STATUS_CODE_IDLE) return read_remaining(job, consumables);
   return PT_CONTINUE;
 }
 
@@ -289,7 +298,7 @@ DWORD exchange_disc(PAGE_JOB* job, DWORD* exchange) {
   BYTE st[4], consumables[CONSUMABLES_REPLY_SIZE];
   *exchange = 0;
   if (DWORD r = read_status(job, st); r != PT_CONTINUE) return r;
-  if (status_code(st) == 0) {
+  if (status_code(st) == STATUS_CODE_IDLE) {
     if (DWORD r = read_remaining(job, consumables); r != PT_CONTINUE) return r;
   }
   LONG mode = autoloader_exchange_mode(job->remaining == 0, job->v0RemoveDisk != 0, job->pPDev->fwver);
@@ -301,7 +310,7 @@ DWORD exchange_disc(PAGE_JOB* job, DWORD* exchange) {
   int linkResult = AUTOLOADER_OK;
   AUTOLOADER_REQUEST request{job->printerName, &exchanged, 0, AL_EXCHANGE_WAIT, copies_left(job), &linkResult};
   HANDLE thread = CreateThread(nullptr, 0, R_InformPrinterStatusThread, &request, 0, nullptr);
-  if (!thread) return 2008;
+  if (!thread) return PT_NO_MEMORY;
   DWORD done = job->copies - job->remaining;
   DWORD r = report_printing(job, done);
   if (r == PT_CONTINUE) {
@@ -350,7 +359,7 @@ DWORD print_copies(PAGE_JOB* job) {
 
     if (remaining == 0 && !job->robotics) {
       if (!job->fileOut && !job->noMessage && IsSinglePageJobPrinting(job->hPrinter2, 0) != 1 &&
-          page_message(job, 2004, MB_OKCANCEL, 0) == IDCANCEL)
+          page_message(job, MSG_SET_MEDIA, MB_OKCANCEL, 0) == IDCANCEL)
         return PT_CANCELLED;
       return PT_OK;
     }
@@ -359,7 +368,7 @@ DWORD print_copies(PAGE_JOB* job) {
     if (job->robotics) {
       if (DWORD r = exchange_disc(job, &exchange); r != PT_CONTINUE) return r;
       if (exchange == 1) continue;  // the autoloader loads the tray itself
-    } else if (page_message(job, 2004, MB_OKCANCEL, 0) == IDCANCEL) {
+    } else if (page_message(job, MSG_SET_MEDIA, MB_OKCANCEL, 0) == IDCANCEL) {
       return PT_OK;  // the other copies are dropped
     }
     BYTE st[4];

@@ -1,5 +1,19 @@
 // SendPageTrailer: one rendered page from its settings to its image data,
-// then the copies (page_copies.cpp) and the ending.
+// then the copies (page_copies.cpp) and the ending. In order:
+//  - the settings of the page and of its queue (read_page_settings); a queue
+//    that prints directly is refused;
+//  - unless the page goes into a file: the printer is waited for until it is
+//    ready, then its ribbon and head rank are read (check_printer_ready);
+//  - serial number and firmware (check_firmware);
+//  - the page buffers, the file-out options asked of the user, the page
+//    placed into buffer A;
+//  - the colour package and the operation memo record (load_package_and_memo);
+//  - colour balance and the setdata files (send_setdata);
+//  - colour pipeline, separation and conversion data (process_planes);
+//  - the image size, the printer's acceptance and the plane blocks;
+//  - the copies, then the ending: the autoloader told, buffers and handles
+//    freed, the result logged.
+// A step that ends the page returns its result; PT_CONTINUE goes on.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +35,7 @@
 namespace {
 
 // Image size announced before the planes: 2040 x 2048, big-endian.
-constexpr char kImageSizeCommand[] = "S010004";
+constexpr char kImageSizeCommand[] = PC_IMAGE_SIZE;
 constexpr BYTE kImageSize[4] = {0x07, 0xF8, 0x08, 0x00};
 
 void lock_data() { EngAcquireSemaphore(PrinterDataSemaphore); }
@@ -40,14 +54,14 @@ bool read_color_package(HANDLE h, WCHAR out[16]) {
   return true;
 }
 
-// Step 2: the printer information and every setting of the page.
+// The printer information and every setting of the page.
 DWORD read_page_settings(PAGE_JOB* job) {
   PPDEV p = job->pPDev;
   DWORD needed = 0;
   GetPrinterW(p->hPrinter, 2, nullptr, 0, &needed);
   if (needed == 0) return PT_NO_PRINTER;
   job->pInfoBuffer = static_cast<LPBYTE>(LocalAlloc(LPTR, needed));
-  if (!job->pInfoBuffer) return 2008;
+  if (!job->pInfoBuffer) return PT_NO_MEMORY;
   if (!GetPrinterW(p->hPrinter, 2, job->pInfoBuffer, needed, &needed)) return PT_NO_PRINTER;
   job->pInfo = reinterpret_cast<PRINTER_INFO_2W*>(job->pInfoBuffer);
   job->printerName = job->pInfo->pPrinterName ? job->pInfo->pPrinterName : u"";
@@ -98,49 +112,51 @@ DWORD read_page_settings(PAGE_JOB* job) {
   return PT_CONTINUE;
 }
 
-// Step 4: waits until the printer is ready and finds the ribbon.
+// Waits until the printer is ready and finds the ribbon.
 DWORD check_printer_ready(PAGE_JOB* job) {
   PPDEV p = job->pPDev;
-  BYTE st[4];
+  BYTE st[STATUS_WORD_SIZE];
   DWORD waited = 0;
   for (;;) {
     if (DWORD r = read_status(job, st); r != PT_CONTINUE) return r;
-    DWORD code = status_code(st);
-    if ((st[2] >> 4) == 7 || code == 0x8002) {
+    WORD code = static_cast<WORD>(status_code(st));
+    if (status_is_busy_at_job_start(code)) {
       if (waited >= PT_PRINTER_WAIT_MAX_MS) return PT_NO_PRINTER;
       Sleep(PT_BUSY_WAIT_MS);
       waited += PT_BUSY_WAIT_MS;
       continue;
     }
-    if (st[2] == 0x80) {
-      page_message(job, PT_PRINTER_ERROR, MB_OK, 0x8000 + st[3]);
+    if (classify_status_code(code) == STATUS_PRINTER_ERROR) {
+      page_message(job, MSG_PRINTER_ERROR, MB_OK, code);
       return PT_OK;
     }
     break;
   }
   BYTE consumables[CONSUMABLES_REPLY_SIZE];
-  if (!ReadConsumables(p, consumables)) return job_cancelled(job) ? PT_CANCELLED : PT_NO_PRINTER;
-  job->ribbon = static_cast<DWORD>(GetRibbonType(static_cast<signed char>(consumables[2]),
-                                                 static_cast<signed char>(consumables[3])));
-  job->ribbonRemain = consumables[4];
-  job->filmRemain = consumables[6];
+  ConsumablesInfo info;
+  if (!ReadConsumables(p, consumables) || !parse_consumables_reply(consumables, sizeof(consumables), &info))
+    return job_cancelled(job) ? PT_CANCELLED : PT_NO_PRINTER;
+  job->ribbon = static_cast<DWORD>(GetRibbonType(info.ribbonType, info.ribbonKind));
+  job->ribbonRemain = static_cast<BYTE>(info.ribbonLeft);
+  job->filmRemain = static_cast<BYTE>(info.filmLeft);
   // A ribbon the system does not know has no colour settings: refused as
   // the wrong ribbon, like a missing one.
   if (job->ribbon == RIBBON_NONE || job->ribbon == RIBBON_UNKNOWN) {
-    page_message(job, 2026, MB_OK, 0);
-    return 2026;
+    page_message(job, MSG_WRONG_RIBBON, MB_OK, 0);
+    return PT_WRONG_RIBBON;
   }
-  BYTE head[32];
-  if (!get_printer_data(p, job->ribbon == RIBBON_PHOTO ? "C360000" : "C160000", 7, head, sizeof(head))) {
+  BYTE head[HEAD_DATA_REPLY_SIZE];
+  if (!get_printer_data(p, head_data_command(job->ribbon == RIBBON_PHOTO), PRINTER_COMMAND_LENGTH, head,
+                        sizeof(head))) {
     if (job_cancelled(job)) return PT_CANCELLED;
-    page_message(job, 1952, MB_OK, 0);
-    return 2026;
+    page_message(job, MSG_PRINTER_LOST, MB_OK, 0);
+    return PT_WRONG_RIBBON;
   }
-  job->headRank = head[19];
+  job->headRank = head[HEAD_RANK_OFFSET];
   return PT_CONTINUE;
 }
 
-// Step 5: serial number and firmware.
+// Serial number and firmware.
 DWORD check_firmware(PAGE_JOB* job) {
   PPDEV p = job->pPDev;
   if (!job->fileOut && p->f_portUSB) {
@@ -148,45 +164,44 @@ DWORD check_firmware(PAGE_JOB* job) {
     p->sn = get_printer_sn(p, buffer);
     if (p->sn == 0) {
       if (job_cancelled(job)) return PT_CANCELLED;
-      page_message(job, 1952, MB_OK, 0);
+      page_message(job, MSG_PRINTER_LOST, MB_OK, 0);
       return PT_NO_PRINTER;
     }
   }
   if (job->fileOut) {
     p->fwver = FW_MIN_SUPPORTED;
   } else {
-    BYTE version[28];
-    if (!get_printer_data(p, "R010000", 7, version, sizeof(version))) {
+    BYTE version[VERSION_REPLY_SIZE];
+    VersionInfo info;
+    if (!get_printer_data(p, PC_READ_VERSION, PRINTER_COMMAND_LENGTH, version, sizeof(version)) ||
+        !parse_version_reply(version, sizeof(version), &info)) {
       if (job_cancelled(job)) return PT_CANCELLED;
-      page_message(job, 1952, MB_OK, 0);
+      page_message(job, MSG_PRINTER_LOST, MB_OK, 0);
       return PT_NO_PRINTER;
     }
-    version[6] = 0;
-    long fw = 0;
-    if (std::sscanf(reinterpret_cast<const char*>(version + 2), "%ld", &fw) != 1) fw = 0;
-    p->fwver = fw > 0 ? static_cast<DWORD>(fw) : 0;
+    p->fwver = static_cast<DWORD>(info.firmware);
   }
   if (p->fwver == 0) {
-    page_message(job, 2015, MB_OK, 0);
+    page_message(job, MSG_NO_COLOR_ADJUST, MB_OK, 0);
     return PT_OK;
   }
   if (p->fwver < FW_MIN_SUPPORTED) {
-    page_message(job, 2044, MB_OK, 0);
+    page_message(job, MSG_FIRMWARE_TOO_OLD, MB_OK, 0);
     return PT_OK;
   }
   return PT_CONTINUE;
 }
 
-// Step 7: colour package and operation memo record.
+// Colour package and operation memo record.
 DWORD load_package_and_memo(PAGE_JOB* job) {
   PPDEV p = job->pPDev;
   if (p->colorPack[0] == 0) {
-    page_message(job, 2017, MB_OK, 0);
+    page_message(job, MSG_NO_COLOR_PACKAGE, MB_OK, 0);
     return PT_NO_PRINTER;
   }
   job->pCI = find_colour_package(p->colorPack);
   if (!job->pCI) {
-    page_message(job, 2016, MB_OK, 0);
+    page_message(job, MSG_COLORINI_ERROR, MB_OK, 0);
     return PT_NO_PRINTER;
   }
   BYTE rovuId = opmemo_rovu_id(job->pCI, static_cast<int>(job->ribbon));
@@ -198,7 +213,7 @@ DWORD load_package_and_memo(PAGE_JOB* job) {
     std::snprintf(command, sizeof(command), "F200%03d", record);
     if (!get_printer_data(p, command, 7, reinterpret_cast<LPBYTE>(&job->memo), OPMEMO_SIZE)) {
       if (job_cancelled(job)) return PT_CANCELLED;
-      page_message(job, PT_PRINTER_ERROR, MB_OK, static_cast<DWORD>(record));
+      page_message(job, MSG_PRINTER_ERROR, MB_OK, static_cast<DWORD>(record));
       return PT_NO_PRINTER;
     }
   } else {
@@ -206,7 +221,7 @@ DWORD load_package_and_memo(PAGE_JOB* job) {
   }
   if (!CheckOpmemoProperOrNot(&job->memo)) {
     if (!opmemo_is_blank(&job->memo)) {
-      page_message(job, 2015, MB_OK, 0);
+      page_message(job, MSG_NO_COLOR_ADJUST, MB_OK, 0);
       return PT_NO_PRINTER;
     }
     job->memo = defaults;
@@ -214,7 +229,7 @@ DWORD load_package_and_memo(PAGE_JOB* job) {
   return PT_CONTINUE;
 }
 
-// Step 8: colour balance and the setdata files.
+// Colour balance and the setdata files.
 DWORD send_setdata(PAGE_JOB* job) {
   PPDEV p = job->pPDev;
   if (job->testPattern) {
@@ -234,7 +249,7 @@ DWORD send_setdata(PAGE_JOB* job) {
   WCHAR dir[MAX_PATH];
   LPCWSTR base = p->fwver < FW_GENERATION_C ? colorDirK72B : colorDirK72C;
   if (lstrlenW(base) + 2 * lstrlenW(p->colorPack) + 10 >= MAX_PATH) {
-    page_message(job, 2015, MB_OK, 0);
+    page_message(job, MSG_NO_COLOR_ADJUST, MB_OK, 0);
     return PT_NO_PRINTER;
   }
   lstrcpyW(dir, base);
@@ -243,21 +258,21 @@ DWORD send_setdata(PAGE_JOB* job) {
   lstrcatW(dir, p->colorPack);
   if (!SuperSuperSetdata(p, dir, job->ribbon, speed)) {
     if (job_cancelled(job)) return PT_CANCELLED;
-    page_message(job, 2015, MB_OK, 0);
+    page_message(job, MSG_NO_COLOR_ADJUST, MB_OK, 0);
     return PT_NO_PRINTER;
   }
   return PT_CONTINUE;
 }
 
-// Step 9 up to the planes: colour pipeline, separation, conversion data.
+// Colour pipeline, separation and conversion data, up to the planes.
 DWORD process_planes(PAGE_JOB* job, PlaneSet* planes, DWORD* planeSize) {
   PPDEV p = job->pPDev;
   lock_data();
   if (!SPT2_SetupGammaTblAndROVU(p, job->ribbon, p->IccHue, job->printerName, reinterpret_cast<BYTE*>(&job->memo),
                                  job->pCI, job->testPattern, job->pBufferA, job->pBufferB)) {
     unlock_data();
-    page_message(job, 2010, MB_OK, 0);
-    return 2010;
+    page_message(job, MSG_PROFILE_FAILED, MB_OK, 0);
+    return PT_PROFILE_FAILED;
   }
   job->strongBlack = job->ribbon == RIBBON_PHOTO ? get_strong_black(job->hPrinter2) : 1;
   int kind;
@@ -278,20 +293,22 @@ DWORD process_planes(PAGE_JOB* job, PlaneSet* planes, DWORD* planeSize) {
   release_rovu_library(p);
   unlock_data();
   if (filtered != 1) {
-    page_message(job, 2007, MB_OK, 0);
+    page_message(job, MSG_DATA_FORMAT, MB_OK, 0);
     return PT_OK;
   }
   job->rovuId = rovuId;
   return PT_CONTINUE;
 }
 
+// After the image size: the printer takes the planes once byte 2 of its
+// status word is 0.
 DWORD wait_image_accepted(PAGE_JOB* job) {
-  BYTE st[4];
+  BYTE st[STATUS_WORD_SIZE];
   for (DWORD waited = 0;; waited += PT_BUSY_WAIT_MS) {
     if (DWORD r = read_status(job, st); r != PT_CONTINUE) return r;
-    if (st[2] == 0) return PT_CONTINUE;
+    if (status_accepts_image(static_cast<WORD>(status_code(st)))) return PT_CONTINUE;
     if (status_error(st)) {
-      page_message(job, PT_PRINTER_ERROR, MB_OK, status_code(st));
+      page_message(job, MSG_PRINTER_ERROR, MB_OK, status_code(st));
       return PT_OK;
     }
     if (waited >= PT_PRINTER_WAIT_MAX_MS) return PT_NO_PRINTER;
@@ -306,8 +323,8 @@ void end_with_autoloader(PAGE_JOB* job, DWORD result) {
   LONG answer = AL_ANSWER_END_OK;
   R_InformPrinterStatus(job->printerName, &answer, 0, AL_JOB_END, 0);
   if (answer != AL_ANSWER_END_OK) {
-    BYTE st[4];
-    send_command(job, "M130000", nullptr, 0);
+    BYTE st[STATUS_WORD_SIZE];
+    send_command(job, PC_TRAY_IN, nullptr, 0);
     bool read = read_status(job, st) == PT_CONTINUE;
     Sleep(PT_FINAL_TRAY_CLOSE_MS);
     for (int i = 0; read && i < 4; ++i) {
@@ -326,22 +343,6 @@ void free_page_buffers(PAGE_JOB* job) {
 
 }  // namespace
 
-int page_message(const PAGE_JOB* job, UINT id, UINT style, DWORD errorCode) {
-  log_line_d(job->pPDev->sn, K72_LOG_TAG, u"message ", static_cast<int>(id));
-  return ShowUserMessage(job->printerName, id, style, errorCode);
-}
-
-DWORD read_status(PAGE_JOB* job, BYTE st[4]) {
-  if (job_cancelled(job)) return PT_CANCELLED;
-  if (!ReadStatusAndLog(job->pPDev, st)) return job_cancelled(job) ? PT_CANCELLED : PT_NO_PRINTER;
-  return PT_CONTINUE;
-}
-
-void send_command(PAGE_JOB* job, const char* command, const BYTE* data, DWORD cb) {
-  OutputBytes(job->pPDev, command, 7);
-  if (data && cb) OutputBytes(job->pPDev, data, cb);
-}
-
 DWORD send_page_image(PAGE_JOB* job) {
   PPDEV p = job->pPDev;
   lock_data();
@@ -350,7 +351,7 @@ DWORD send_page_image(PAGE_JOB* job) {
   if (r != PT_CONTINUE) return r;
 
   if (!job->fileOut && (job->pInfo->Attributes & PRINTER_ATTRIBUTE_DIRECT)) {
-    page_message(job, 2045, MB_OK, 0);
+    page_message(job, MSG_NOT_SPOOLED, MB_OK, 0);
     return PT_NO_PRINTER;
   }
   if (!job->fileOut && (r = check_printer_ready(job)) != PT_CONTINUE) return r;
@@ -359,8 +360,8 @@ DWORD send_page_image(PAGE_JOB* job) {
   job->pBufferA = static_cast<LPBYTE>(LocalAlloc(LPTR, PAGE_BUFFER_SIZE));
   job->pBufferB = static_cast<LPBYTE>(LocalAlloc(LPTR, PAGE_BUFFER_SIZE));
   if (!job->pBufferA || !job->pBufferB) {
-    page_message(job, 2008, MB_OK, 0);
-    return 2008;
+    page_message(job, MSG_NO_MEMORY, MB_OK, 0);
+    return PT_NO_MEMORY;
   }
   if (job_cancelled(job)) return PT_CANCELLED;
   std::memset(job->pBufferA, 0xFF, PAGE_BUFFER_SIZE);
@@ -372,8 +373,8 @@ DWORD send_page_image(PAGE_JOB* job) {
     DWORD type = p->fwver < FW_GENERATION_C ? 8 : 9, hue = p->IccHue;
     if (!VON_OpenFILEOUToption(p, &ribbon, &transfer, &never, &type, 0, p->colorPack, &hue, job->printerName)) {
       if (job_cancelled(job)) return PT_CANCELLED;  // while the driver waited for the messenger
-      page_message(job, 2003, MB_OK, 0);
-      return 2003;
+      page_message(job, MSG_MESSENGER_FAILED, MB_OK, 0);
+      return PT_MESSENGER_FAILED;
     }
     job->ribbon = ribbon;
     job->noTransfer = transfer;
@@ -383,8 +384,8 @@ DWORD send_page_image(PAGE_JOB* job) {
   // The colour settings exist for ribbon codes 0..3 only; a stored or
   // answered code beyond them is refused like an unknown ribbon.
   if (job->fileOut && job->ribbon > RIBBON_COLOR_P) {
-    page_message(job, 2026, MB_OK, 0);
-    return 2026;
+    page_message(job, MSG_WRONG_RIBBON, MB_OK, 0);
+    return PT_WRONG_RIBBON;
   }
   copy_page_to_raster(p, job->pBufferA);
 

@@ -2,20 +2,14 @@
 // runs, and its two halves (the page up to its image, then the copies).
 #pragma once
 
-// The settings store first: its ribbon-code names come before ribbon.h's.
 #include "settings_store.h"
 #include "colorini.h"
 #include "k72b_dr.h"
 #include "opmemo.h"
+#include "printer_command.h"
+#include "user_message.h"
 #include "win/winspool.h"
 
-// Result codes; the codes of messages shown are their string numbers.
-#define PT_OK 0
-#define PT_CANCELLED 1951
-#define PT_NO_PRINTER 1952
-#define PT_NO_AUTOLOADER 1953
-#define PT_PRINTER_ERROR 1996
-#define PT_CONTINUE 0xFFFFFFFFu  // not an ending: the next step follows
 
 // Poll intervals, platform milliseconds.
 #define PT_BUSY_WAIT_MS 1000        // job start, image size, no-message tray
@@ -69,18 +63,26 @@ DWORD send_page_image(PAGE_JOB* job);
 // The copies, from the first print start to the last transfer.
 DWORD print_copies(PAGE_JOB* job);
 
+// ---- What both halves use (page_exchange.cpp) --------------------------
+
 // Shows message id (with an error code, or 0) for the job's printer.
 int page_message(const PAGE_JOB* job, UINT id, UINT style, DWORD errorCode);
 
-// Status word helpers.
-inline DWORD status_code(const BYTE* st) { return static_cast<DWORD>(st[2]) << 8 | st[3]; }
-inline bool status_error(const BYTE* st) { return static_cast<signed char>(st[2]) < 0; }
-inline bool tray_out(const BYTE* st) { return (st[1] & 0x01) != 0; }
-inline bool disc_present(const BYTE* st) { return (st[1] & 0x02) != 0; }
+// The status word as the page's loops test it, decoded by the command
+// language (printer_command.h).
+inline StatusWord status_word(const BYTE* st) {
+  StatusWord w{};
+  parse_status_word(st, STATUS_WORD_SIZE, &w);
+  return w;
+}
+inline DWORD status_code(const BYTE* st) { return status_word(st).code; }
+inline bool status_error(const BYTE* st) { return status_ends_page(status_word(st).code) != 0; }
+inline bool tray_out(const BYTE* st) { return (status_word(st).flags & STATUS_FLAG_TRAY_NOT_LOADED) != 0; }
+inline bool disc_present(const BYTE* st) { return (status_word(st).flags & STATUS_FLAG_DISC_PRESENT) != 0; }
 inline bool job_cancelled(const PAGE_JOB* job) { return (job->pPDev->Flags & PDEVF_CANCEL_JOB) != 0; }
 
 // Reads the status word unless the job is cancelled: PT_CONTINUE, or
 // PT_CANCELLED / PT_NO_PRINTER.
-DWORD read_status(PAGE_JOB* job, BYTE st[4]);
+DWORD read_status(PAGE_JOB* job, BYTE st[STATUS_WORD_SIZE]);
 // Sends a command without a reply (and its data, when given).
 void send_command(PAGE_JOB* job, const char* command, const BYTE* data, DWORD cb);

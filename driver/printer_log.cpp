@@ -71,9 +71,12 @@ int retrieve_log(PPDEV pPDev, WORD code) {
 }  // namespace
 
 int ReadStatusAndLog(PPDEV pPDev, LPBYTE status) {
-  if (!get_printer_data(pPDev, "R000000", 7, status, STATUS_REPLY_SIZE)) return 0;
+  StatusWord word;
+  if (!get_printer_data(pPDev, PC_READ_STATUS, PRINTER_COMMAND_LENGTH, status, STATUS_WORD_SIZE) ||
+      !parse_status_word(status, STATUS_WORD_SIZE, &word))
+    return 0;
   if (!pPDev->f_portUSB) return 1;
-  WORD code = static_cast<WORD>(status[2] << 8 | status[3]);
+  WORD code = word.code;
   if (!status_starts_log_retrieval(code) || code == pPDev->LastLogStatus) return 1;
   pPDev->LastLogStatus = code;
   trace_number("ReadStatusAndLog: retrieving the log for", code);

@@ -3,15 +3,16 @@
 #include "printer_queries.h"
 
 #include "settings_readers.h"
+#include "settings_store.h"
 #include "trace.h"
 
 int ReadConsumables(PPDEV pPDev, LPBYTE reply) {
-  return get_printer_data(pPDev, "R020000", 7, reply, CONSUMABLES_REPLY_SIZE);
+  return get_printer_data(pPDev, PC_READ_CONSUMABLES, PRINTER_COMMAND_LENGTH, reply, CONSUMABLES_REPLY_SIZE);
 }
 
 DWORD get_printer_sn(PPDEV pPDev, LPBYTE buffer) {
   ZeroMemory(buffer, SERIAL_BUFFER_SIZE);
-  if (!get_printer_data(pPDev, "R800000", 7, buffer, SERIAL_REPLY_SIZE)) {
+  if (!get_printer_data(pPDev, PC_READ_SERIAL, PRINTER_COMMAND_LENGTH, buffer, SERIAL_REPLY_SIZE)) {
     trace_text("get_printer_sn: R800000 failed");
     return 0;
   }
@@ -31,9 +32,9 @@ DWORD get_printer_sn(PPDEV pPDev, LPBYTE buffer) {
 
 DWORD Get_GainGamma(HANDLE hPrinter) {
   if (hPrinter == INVALID_HANDLE_VALUE) return 0;
-  DWORD value = get_printer_dword(hPrinter, u"NCA_BD", 0);
-  DWORD zero = 0;
-  SetPrinterDataExW(hPrinter, K72_PRINTER_DATA_KEY, u"NCA_BD", REG_DWORD, reinterpret_cast<LPBYTE>(&zero),
+  DWORD value = get_printer_dword(hPrinter, SV_NCA_BD, NCA_BD_NONE);
+  DWORD zero = NCA_BD_NONE;
+  SetPrinterDataExW(hPrinter, K72_PRINTER_DATA_KEY, SV_NCA_BD, REG_DWORD, reinterpret_cast<LPBYTE>(&zero),
                     sizeof(zero));
   trace_number("Get_GainGamma", static_cast<int>(value));
   return value;
@@ -41,17 +42,15 @@ DWORD Get_GainGamma(HANDLE hPrinter) {
 
 DWORD get_strong_black(HANDLE hPrinter) {
   EngAcquireSemaphore(PrinterDataSemaphore);
-  DWORD s = get_printer_dword(hPrinter, u"StrongBlack", 0);
-  int f = read_switch_file(u"IfStrongBlack");
+  DWORD stored = get_printer_dword(hPrinter, SV_STRONG_BLACK, STRONG_BLACK_NONE);
+  int allowed = read_switch_file(SW_IF_STRONG_BLACK);
   EngReleaseSemaphore(PrinterDataSemaphore);
-  if (f == 0) return 0;
-  if (f == 1 && s == 2) return 1;
-  return s;
+  return static_cast<DWORD>(strong_black_level(static_cast<int>(stored), allowed));
 }
 
 DWORD getNotAutoLoadTrayAndDiskChangeMessage(HANDLE hPrinter) {
-  DWORD value = get_printer_dword(hPrinter, u"NotAutoLoadTrayAndDiskChangeMessage", 0);
-  return value & static_cast<DWORD>(read_switch_file(u"EnableRobotics"));
+  DWORD value = get_printer_dword(hPrinter, SV_NO_AUTOLOAD, 0);
+  return static_cast<DWORD>(robotics_value(static_cast<int>(value), read_switch_file(SW_ENABLE_ROBOTICS)));
 }
 
 int IsSinglePageJobPrinting(HANDLE hPrinter, int mode) {

@@ -4,11 +4,9 @@
 #pragma once
 
 #include "k72b_dr.h"
+#include "printer_command.h"
 #include "ribbon.h"
 
-#define STATUS_REPLY_SIZE 4
-#define CONSUMABLES_REPLY_SIZE 30
-#define SERIAL_REPLY_SIZE 8
 #define SERIAL_BUFFER_SIZE 32
 
 // The printer log: 32 blocks of 0xFFFF bytes and one of 0x20, 2 MiB in all.

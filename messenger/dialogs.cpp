@@ -1,5 +1,6 @@
 // The hidden main dialog and the file-out options dialog.
 #include "k72msgr.h"
+#include "ribbon.h"
 
 FILEOUT_STATE g_state = {};
 HWND g_hMainDlg = nullptr;
@@ -50,7 +51,7 @@ void fill_hues(HWND hDlg) {
   item_message(hDlg, IDC_HUE, CB_RESETCONTENT);
   const MSGR_PACKAGE* p = selected_package(hDlg);
   int ribbon = selection(hDlg, IDC_RIBBON);
-  if (!p || ribbon < 0 || ribbon > 3) return;
+  if (!p || ribbon < RIBBON_PHOTO || ribbon > RIBBON_COLOR_P) return;
   const ci_ribbon_ui& rb = p->ci.rbn[ribbon];
   LONG count = rb.nOfIcc < 0 ? 0 : (rb.nOfIcc > 6 ? 6 : rb.nOfIcc);
   for (LONG i = 0; i < count; ++i) {

@@ -6,6 +6,7 @@
 #include "colorini.h"
 #include "devmode.h"
 #include "opmemo.h"
+#include "ribbon.h"
 #include "win/windows.h"
 #include "win/winddiui.h"
 
@@ -86,8 +87,6 @@ extern int f_defaults_seeded;
 // empty name or when memory runs out.
 Uidata* UID_GetNodeAddress(LPCWSTR devName);
 void UID_FreeAll();
-// Ribbon code from a consumables reply.
-int GetRibbonType(int ribbon_type, int ribbon_kind);
 // The record key behind a printer handle (its level-4 name), or null.
 LPCWSTR printer_key_of_handle(HANDLE hPrinter);
 
@@ -111,7 +110,6 @@ void close_printer_info(UiPrinterInfo* pInfo);
 DWORD format_error_text(LPWSTR out, DWORD cchOut, LPCWSTR format, const ULONG_PTR* args, int nArgs);
 
 // ---- printer access (printer_access.cpp) ---------------------------------
-void SetPrinterDirect(LPCWSTR printerName, BOOL back);
 int spooler_job_count(LPCWSTR printerName, BOOL show);
 int count_queue_jobs(LPCWSTR printerName);
 int exchange_command(HANDLE hJobPrinter, HANDLE hPort, DWORD jobId, const char* command, const BYTE* param,

@@ -11,7 +11,6 @@
 #include "trace.h"
 #include "von.h"
 
-#define STATUS_REPLY_MIN 4
 #define SERIAL_REPLY_MIN 7
 #define MEMO_RECORDS_USED 120
 
@@ -19,37 +18,11 @@ static DWORD be32(const BYTE* b) {
   return (DWORD{b[0]} << 24) | (DWORD{b[1]} << 16) | (DWORD{b[2]} << 8) | DWORD{b[3]};
 }
 
-static PRINTER_INFO_2W* read_info2(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_2W)) return nullptr;
-  auto* info = static_cast<PRINTER_INFO_2W*>(LocalAlloc(LPTR, needed));
-  if (info && !GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(info), needed, &needed)) {
-    LocalFree(info);
-    info = nullptr;
-  }
-  return info;
-}
-
-void SetPrinterDirect(LPCWSTR printerName, BOOL back) {
-  HANDLE printer = nullptr;
-  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!OpenPrinterW(const_cast<LPWSTR>(printerName), &printer, &defaults)) return;
-  if (PRINTER_INFO_2W* info = read_info2(printer)) {
-    info->Attributes &= ~static_cast<DWORD>(PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_DIRECT);
-    info->Attributes |= back ? PRINTER_ATTRIBUTE_QUEUED : PRINTER_ATTRIBUTE_DIRECT;
-    info->pSecurityDescriptor = nullptr;
-    SetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(info), 0);
-    LocalFree(info);
-  }
-  ClosePrinter(printer);
-}
-
 int spooler_job_count(LPCWSTR printerName, BOOL show) {
   HANDLE printer = nullptr;
   if (!OpenPrinterW(const_cast<LPWSTR>(printerName), &printer, nullptr)) return 0;
   int jobs = 0;
-  if (PRINTER_INFO_2W* info = read_info2(printer)) {
+  if (PRINTER_INFO_2W* info = read_printer_info2(printer)) {
     jobs = static_cast<int>(info->cJobs);
     LocalFree(info);
   }
@@ -96,32 +69,35 @@ int exchange_command(HANDLE hJobPrinter, HANDLE hPort, DWORD jobId, const char* 
 // ---- decoding -----------------------------------------------------------
 
 int decode_status_reply(Uidata* p, const BYTE* r, DWORD n) {
-  if (n < STATUS_REPLY_MIN) return 0;
-  p->_info.tray_loaded = (r[1] & STATUS_FLAG_TRAY_NOT_LOADED) ? 0 : 1;
-  p->_info.cd_present = (r[1] & STATUS_FLAG_DISC_PRESENT) ? 1 : 0;
-  p->media_reported = (r[1] & STATUS_FLAG_MEDIUM_8CM) ? 1 : 0;
-  p->status_word = (r[2] << 8) | r[3];
+  StatusWord status;
+  if (!parse_status_word(r, n, &status)) return 0;
+  p->_info.tray_loaded = (status.flags & STATUS_FLAG_TRAY_NOT_LOADED) ? 0 : 1;
+  p->_info.cd_present = (status.flags & STATUS_FLAG_DISC_PRESENT) ? 1 : 0;
+  p->media_reported = (status.flags & STATUS_FLAG_MEDIUM_8CM) ? 1 : 0;
+  p->status_word = status.code;
   return 1;
 }
 
 int decode_version_reply(Uidata* p, const BYTE* r, DWORD n) {
-  if (n < VERSION_REPLY_MIN) return 0;
-  std::memcpy(p->fw_version, r + 2, 4);
-  std::memcpy(p->fpga_version, r + 6, 4);
-  std::memcpy(p->hct_version, r + 14, 4);
-  p->fw_version[4] = p->fpga_version[4] = p->hct_version[4] = 0;
+  VersionInfo info;
+  if (!parse_version_reply(r, n, &info)) return 0;
+  std::memcpy(p->fw_version, info.firmwareText, sizeof(info.firmwareText));
+  std::memcpy(p->fpga_version, info.fpgaText, sizeof(info.fpgaText));
+  std::memcpy(p->hct_version, info.text, sizeof(info.text));
+  p->fw_number = info.firmware;
   return 1;
 }
 
 int decode_consumables_reply(Uidata* p, const BYTE* r, DWORD n) {
-  if (n < CONSUMABLES_REPLY_MIN) return 0;
-  p->ribbon_type = static_cast<signed char>(r[2]);
-  p->ribbon_kind = static_cast<signed char>(r[3]);
-  p->ribbon_remain = static_cast<signed char>(r[4]);
-  p->film_kind = static_cast<signed char>(r[5]);
-  p->film_remain = static_cast<signed char>(r[6]);
-  p->life_count = static_cast<int>(be32(r + 8));
-  p->second_count = static_cast<int>(be32(r + 12));
+  ConsumablesInfo info;
+  if (!parse_consumables_reply(r, n, &info)) return 0;
+  p->ribbon_type = info.ribbonType;
+  p->ribbon_kind = info.ribbonKind;
+  p->ribbon_remain = info.ribbonLeft;
+  p->film_kind = info.filmKind;
+  p->film_remain = info.filmLeft;
+  p->life_count = info.lifeCount;
+  p->second_count = info.secondCount;
   return 1;
 }
 
@@ -222,25 +198,24 @@ static ReadOutcome read_all(int mode, Uidata* p, PrinterChannel* ch, bool usb, L
     return exchange_command(ch->hPrinter, ch->hPort, ch->JobId, command, param, cbParam, reply, &got);
   };
   std::memset(reply, 0xFF, sizeof(reply));
-  if (!ask("R000000", nullptr, 0) || !decode_status_reply(p, reply, got)) return READ_COMM_FAILED;
+  if (!ask(PC_READ_STATUS, nullptr, 0) || !decode_status_reply(p, reply, got)) return READ_COMM_FAILED;
   if (mode == 0) return READ_OK;
 
   p->f_iro = 0;
-  if (!ask("R010000", nullptr, 0) || !decode_version_reply(p, reply, got)) return READ_COMM_FAILED;
-  if (!ask("R020000", nullptr, 0) || !decode_consumables_reply(p, reply, got)) return READ_COMM_FAILED;
+  if (!ask(PC_READ_VERSION, nullptr, 0) || !decode_version_reply(p, reply, got)) return READ_COMM_FAILED;
+  if (!ask(PC_READ_CONSUMABLES, nullptr, 0) || !decode_consumables_reply(p, reply, got)) return READ_COMM_FAILED;
   p->photo_ribbon = p->ribbon_kind == 0 ? 1 : 0;
-  if (!ask("R030000", nullptr, 0)) return READ_COMM_FAILED;
+  if (!ask(PC_READ_FURTHER, nullptr, 0)) return READ_COMM_FAILED;
   std::memset(p->_mecha_data, 0, sizeof(p->_mecha_data));
   if (!ask(head_data_command(p->photo_ribbon), nullptr, 0) || got < HEAD_DATA_REPLY_SIZE) return READ_COMM_FAILED;
   std::memcpy(p->_mecha_data, reply, HEAD_DATA_REPLY_SIZE);
 
   if (usb) {
     reply[7] = 0;
-    if (!ask("R800000", nullptr, 0) || !decode_serial_reply(p, reply, got)) return READ_COMM_FAILED;
+    if (!ask(PC_READ_SERIAL, nullptr, 0) || !decode_serial_reply(p, reply, got)) return READ_COMM_FAILED;
   } else {
     p->serial_number = 0;
   }
-  p->fw_number = version_number(p->fw_version);
   write_fw_values(name, p);
   if (p->fw_number < UI_FW_MIN) {
     ui_message(IDS_FW_TOO_OLD, IDS_ERROR);
@@ -248,8 +223,8 @@ static ReadOutcome read_all(int mode, Uidata* p, PrinterChannel* ch, bool usb, L
   }
   if (p->fw_number > UI_FW_COUNTERS) {
     static const BYTE head = 0x02, platen = 0x03;
-    if (!ask("T000002", &head, 1) || !decode_counter_reply(&p->counterTPH, reply, got)) return READ_COMM_FAILED;
-    if (!ask("T000002", &platen, 1) || !decode_counter_reply(&p->counterPLATEN, reply, got))
+    if (!ask(PC_READ_COUNTER, &head, 1) || !decode_counter_reply(&p->counterTPH, reply, got)) return READ_COMM_FAILED;
+    if (!ask(PC_READ_COUNTER, &platen, 1) || !decode_counter_reply(&p->counterPLATEN, reply, got))
       return READ_COMM_FAILED;
   }
   if (p->serial_number != 0 && !read_opmemo(p, ch->hPrinter, ch->hPort, ch->JobId)) return READ_COMM_FAILED;
@@ -266,7 +241,7 @@ int get_printer_info(int mode, LPCWSTR printerName) {
   bool usb = false;
   HANDLE printer = nullptr;
   if (OpenPrinterW(const_cast<LPWSTR>(printerName), &printer, nullptr)) {
-    PRINTER_INFO_2W* info = read_info2(printer);
+    PRINTER_INFO_2W* info = read_printer_info2(printer);
     ClosePrinter(printer);
     if (info == nullptr) {
       MessageBoxW(nullptr, u"LocalAlloc()", u"Error", MB_OK);

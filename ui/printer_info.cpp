@@ -22,7 +22,8 @@ UiPrinterInfo* open_printer_info(HANDLE hPrinter, const DEVMODEW* pdmIn, DWORD* 
   BOOL own = GetCurrentFormInfo(hPrinter, &info->form, info->formName);
   info->customForm = own && info->formName[0] == 0;
   FormInfo dmForm;
-  SetDefaultDevmode(nullptr, info->pDD, &info->dm, &dmForm);
+  // The default devmode carries this printer's name.
+  SetDefaultDevmode(printer_key_of_handle(hPrinter), info->pDD, &info->dm, &dmForm);
   info->dmvBits = pdmIn ? ValidateSetDevmode(hPrinter, info->pDD, pdmIn, &info->dm, &dmForm) : 0;
   return info;
 }

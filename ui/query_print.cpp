@@ -81,11 +81,11 @@ DWORD format_error_text(LPWSTR out, DWORD cchOut, LPCWSTR format, const ULONG_PT
 }
 
 // The job's error string id, 0 when the job prints on the printer's form.
-// The form fields are the job's own as it asked for them (the merged copy
-// has its form filled in); a devmode too short to hold them uses the merged.
-static DWORD check_devmode(const UiPrinterInfo* info, const DEVMODEW* job) {
+// The check reads the validated devmode, the one the driver will print
+// with: a user size that fits the device has replaced the job's form there.
+static DWORD check_devmode(const UiPrinterInfo* info) {
   if (info->dmvBits != 0) return IDS_NOT_PRINTABLE;
-  const DEVMODEW& dm = job->dmSize >= offsetof(DEVMODEW, dmFormName) + sizeof(job->dmFormName) ? *job : info->dm.dm;
+  const DEVMODEW& dm = info->dm.dm;
   if ((dm.dmFields & DM_FORMNAME) && lstrcmpW(dm.dmFormName, info->formName) == 0) return 0;
   const DWORD userPaper = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
   bool askUser = (dm.dmFields & userPaper) == userPaper && dm.dmPaperSize == DMPAPER_USER;
@@ -111,7 +111,7 @@ K72_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO pDQPInfo) {
     error = IDS_NO_PRINTER_INFO;
     UiPrinterInfo* info = open_printer_info(pDQPInfo->hPrinter, pdm, &error, 0);
     if (info) {
-      error = check_devmode(info, pdm);
+      error = check_devmode(info);
       std::memcpy(formName, info->dm.dm.dmFormName, sizeof(info->dm.dm.dmFormName));
       formName[CCHFORMNAME - 1] = 0;
       close_printer_info(info);

@@ -51,13 +51,6 @@ void UID_FreeAll() {
   }
 }
 
-int GetRibbonType(int ribbon_type, int ribbon_kind) {
-  if (ribbon_type == 0) return 8;
-  if (ribbon_kind == 0) return 0;
-  if (ribbon_type >= 1 && ribbon_type <= 3) return ribbon_type;
-  return 7;
-}
-
 LPCWSTR printer_key_of_handle(HANDLE hPrinter) {
   DWORD needed = 0;
   GetPrinterW(hPrinter, 4, nullptr, 0, &needed);

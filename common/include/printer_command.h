@@ -55,11 +55,37 @@ DWORD ui_reply_buffer_size(const char* text);
 int make_printer_command(PrinterCommand* pCommand, const char* text, const BYTE* param, DWORD cbParam,
                          DWORD cbReply);
 
+// Command texts the programs send by name.
+#define PC_READ_STATUS      "R000000"
+#define PC_READ_VERSION     "R010000"
+#define PC_READ_CONSUMABLES "R020000"
+#define PC_READ_FURTHER     "R030000"
+#define PC_READ_SERIAL      "R800000"
+#define PC_READ_COUNTER     "T000002"
+#define PC_IMAGE_SIZE       "S010004"
+#define PC_PRINT_START      "M100002"
+#define PC_TRANSFER         "M110000"
+#define PC_TRAY_OUT         "M120000"
+#define PC_TRAY_IN          "M130000"
+
+// Reply sizes as the driver reads them (the table's).
+#define VERSION_REPLY_SIZE 28
+#define CONSUMABLES_REPLY_SIZE 30
+#define SERIAL_REPLY_SIZE 8
+
 // ---- The status word: the 4-byte reply to "R000000" ---------------------
 #define STATUS_WORD_SIZE 4
 #define STATUS_FLAG_TRAY_NOT_LOADED 0x01
 #define STATUS_FLAG_DISC_PRESENT    0x02
 #define STATUS_FLAG_MEDIUM_8CM      0x10
+
+// Codes the components name in their waits.
+#define STATUS_CODE_IDLE 0x0000
+#define STATUS_CODE_NO_DISC_LOADED 0x0A00  // no-message mode ejects the tray for a disc
+#define STATUS_CODE_PRINTING 0x7F00
+#define STATUS_CODE_TRANSFER 0x7F01
+#define STATUS_CODE_BUSY_AFTER_WRITE 0x7FFF
+#define STATUS_CODE_WAITING 0x8002
 
 typedef enum StatusClass {
   STATUS_IDLE,              // 0x0000
@@ -81,21 +107,29 @@ typedef struct StatusWord {
 // 0 when the reply is shorter than four bytes.
 int parse_status_word(const BYTE* reply, DWORD cbReply, StatusWord* pStatus);
 StatusClass classify_status_code(WORD code);
-// At job start every code whose high nibble is 7 is waited for.
+// At job start the printer is waited for while it is busy (0x0001-0x7FFF)
+// or waiting (0x8002).
 int status_is_busy_at_job_start(WORD code);
 // During a page any code with bit 15 set ends the page.
 int status_ends_page(WORD code);
+// The print sequence runs (0x7F00-0x7FFF): the waits of a page poll slowly.
+int status_in_print_sequence(WORD code);
+// After the image size: byte 2 of 0 (codes below 0x0100) takes the planes.
+int status_accepts_image(WORD code);
 // Codes that start a printer-log retrieval.
 int status_starts_log_retrieval(WORD code);
 const char* status_class_name(StatusClass cls);
 
 // ---- Common reply layouts ------------------------------------------------
+// The firmware and FPGA numbers are the decimal numbers their four bytes
+// start with (after blanks), 0 when they start with no digit.
 typedef struct VersionInfo {
-  int firmware;         // bytes 2-5 as a decimal number, -1 when not digits
-  int fpga;             // bytes 6-9, -1 when not digits
+  int firmware;         // bytes 2-5; the thresholds FW_* of the programs apply to it
+  int fpga;             // bytes 6-9
   WORD number;          // bytes 10-11, big-endian
   char text[5];         // bytes 14-17
   char firmwareText[5]; // bytes 2-5 as they came
+  char fpgaText[5];     // bytes 6-9 as they came
 } VersionInfo;
 #define VERSION_REPLY_MIN 18
 

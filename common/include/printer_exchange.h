@@ -49,6 +49,16 @@ int exchange_printer_command(PrinterChannel* pChannel, const PrinterCommand* pCo
 // Ends the job and closes both handles.
 void close_printer_channel(PrinterChannel* pChannel);
 
+// The queue's level-2 information in one LocalAlloc block (LocalFree it),
+// or null with the reason in the last-error value.
+PRINTER_INFO_2W* read_printer_info2(HANDLE hPrinter);
+
+// Switches the queue between direct printing (queued FALSE: the queued and
+// direct bits cleared, the direct bit set) and spooled printing (queued
+// TRUE: queued set, direct cleared), through level 2 with all access; the
+// security descriptor is left as it is. Failures are silent.
+void SetPrinterDirect(LPCWSTR printerName, BOOL queued);
+
 // Builds "PORT, Port" for the queue's port into a buffer of cchOut
 // characters; 0 when the queue's information cannot be read or the name
 // does not fit.

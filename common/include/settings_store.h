@@ -7,6 +7,7 @@
 // Lengths are in dots of 1/400 inch (see units.h).
 #pragma once
 
+#include "ribbon.h"
 #include "win/windows.h"
 
 // ------------------------------------------------------------ printer data
@@ -70,8 +71,6 @@ enum { STRONG_BLACK_NONE = 0, STRONG_BLACK_K1 = 1, STRONG_BLACK_K2 = 2 };
 enum { MEDIA_DISC_12CM = 0, MEDIA_DISC_8CM = 1, MEDIA_CARD = 2 };
 // "NCA_BD": the next job is an adjustment pattern.
 enum { NCA_BD_NONE = 0, NCA_BD_COLOR_ADJUST = 1, NCA_BD_MAINTENANCE = 2 };
-// Ribbon codes.
-enum { RIBBON_PHOTO = 0, RIBBON_COLOR = 1, RIBBON_MONO = 2, RIBBON_COLOR_P = 3, RIBBON_UNKNOWN = 7, RIBBON_NONE = 8 };
 
 // ------------------------------------------------------------ machine key
 #define SV_DRIVER_VERSION   u"DriverVersion"  // REG_SZ, up to 256 bytes

@@ -145,9 +145,10 @@ BOOL ValidateColorAdjustment(COLORADJUSTMENT* pca) {
 
 void SetDefaultDevmode(LPCWSTR pwPrinterName, PDEVICEDESCRIPTION pDD, PPRINTERDEVMODE pdm, PFORMINFO pFormInfo) {
   *pdm = *DefaultDevmodeTemplate();
+  // The description is shared by every printer of the process (it is
+  // cached per data file): a printer's name goes into its devmode only.
   if (pwPrinterName) {
     lstrcpynW(pdm->dm.dmDeviceName, pwPrinterName, CCHDEVICENAME);
-    ToNarrow(pDD->szDeviceName, pdm->dm.dmDeviceName, sizeof(pDD->szDeviceName));
   } else {
     ToWide(pdm->dm.dmDeviceName, pDD->szDeviceName, CCHDEVICENAME);
   }

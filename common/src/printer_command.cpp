@@ -9,11 +9,11 @@
 // Rows are matched in order: fixed texts before the patterns that would
 // also match them.
 const PrinterCommandInfo printer_command_table[] = {
-    {"R000000", "R000000", "read the status word", 0, 4},
-    {"R010000", "R010000", "read version information", 0, 28},
-    {"R020000", "R020000", "read ribbon and transfer-film information", 0, 30},
-    {"R030000", "R030000", "further information / read back a single-file setdata entry", 0, 128},
-    {"R800000", "R800000", "read the serial number (USB ports only)", 0, 8},
+    {PC_READ_STATUS, PC_READ_STATUS, "read the status word", 0, STATUS_WORD_SIZE},
+    {PC_READ_VERSION, PC_READ_VERSION, "read version information", 0, VERSION_REPLY_SIZE},
+    {PC_READ_CONSUMABLES, PC_READ_CONSUMABLES, "read ribbon and transfer-film information", 0, CONSUMABLES_REPLY_SIZE},
+    {PC_READ_FURTHER, PC_READ_FURTHER, "further information / read back a single-file setdata entry", 0, 128},
+    {PC_READ_SERIAL, PC_READ_SERIAL, "read the serial number (USB ports only)", 0, SERIAL_REPLY_SIZE},
     {"C360000", "C360000", "read head and mechanical data, photo ribbon kind", 0, 32},
     {"C160000", "C160000", "read head and mechanical data, other ribbon kinds", 0, 32},
     {"C260032", "C260032", "write mechanical adjustment data, photo ribbon kind", 32, 0},
@@ -26,17 +26,17 @@ const PrinterCommandInfo printer_command_table[] = {
     {"L810000", "L810000", "stop the printer's log recording", 0, 0},
     {"L800000", "L800000", "restart the printer's log recording", 0, 0},
     {"Lddxxxx", "L%02d%04X", "read a block of the printer log", 0, PC_SIZE_FROM_HEX},
-    {"T000002", "T000002", "read a counter log (NUL and selector follow)", 2, 1036},
-    {"S010004", "S010004", "announce the image size", 4, 0},
+    {PC_READ_COUNTER, PC_READ_COUNTER, "read a counter log (NUL and selector follow)", 2, 1036},
+    {PC_IMAGE_SIZE, PC_IMAGE_SIZE, "announce the image size", 4, 0},
     {"M009999", "M009999", "page plane block, yellow", PLANE_BLOCK_PARAM, 0},
     {"M019999", "M019999", "page plane block, magenta", PLANE_BLOCK_PARAM, 0},
     {"M029999", "M029999", "page plane block, cyan", PLANE_BLOCK_PARAM, 0},
     {"M039999", "M039999", "page plane block, black", PLANE_BLOCK_PARAM, 0},
     {"M049999", "M049999", "page plane block, primer (P)", PLANE_BLOCK_PARAM, 0},
-    {"M100002", "M100002", "start printing the held image", 2, 0},
-    {"M110000", "M110000", "transfer the printed film onto the disc", 0, 0},
-    {"M120000", "M120000", "eject the tray", 0, 0},
-    {"M130000", "M130000", "load the tray", 0, 0},
+    {PC_PRINT_START, PC_PRINT_START, "start printing the held image", 2, 0},
+    {PC_TRANSFER, PC_TRANSFER, "transfer the printed film onto the disc", 0, 0},
+    {PC_TRAY_OUT, PC_TRAY_OUT, "eject the tray", 0, 0},
+    {PC_TRAY_IN, PC_TRAY_IN, "load the tray", 0, 0},
     {"M200000", "M200000", "platen rotate (test mode)", 0, 0},
     {"M210000", "M210000", "platen stop (test mode)", 0, 0},
     {"M980000", "M980000", "door open (test mode)", 0, 0},
@@ -150,22 +150,26 @@ int parse_status_word(const BYTE* reply, DWORD cbReply, StatusWord* pStatus) {
 }
 
 StatusClass classify_status_code(WORD code) {
-  if (code == 0x0000) return STATUS_IDLE;
-  if (code == 0x7F00) return STATUS_PRINTING;
-  if (code == 0x7F01) return STATUS_TRANSFER;
-  if (code == 0x7FFF) return STATUS_BUSY_AFTER_WRITE;
+  if (code == STATUS_CODE_IDLE) return STATUS_IDLE;
+  if (code == STATUS_CODE_PRINTING) return STATUS_PRINTING;
+  if (code == STATUS_CODE_TRANSFER) return STATUS_TRANSFER;
+  if (code == STATUS_CODE_BUSY_AFTER_WRITE) return STATUS_BUSY_AFTER_WRITE;
   if (code < 0x7000) return STATUS_BUSY;
   if (code < 0x8000) return STATUS_BUSY_7X;
-  if (code == 0x8002) return STATUS_WAITING;
+  if (code == STATUS_CODE_WAITING) return STATUS_WAITING;
   if (code < 0x8100) return STATUS_PRINTER_ERROR;
   return STATUS_ATTENTION;
 }
 
 int status_is_busy_at_job_start(WORD code) {
-  return (code >> 12) == 0x7 || (code != 0 && code < 0x7000);
+  return (code != STATUS_CODE_IDLE && code < 0x8000) || code == STATUS_CODE_WAITING;
 }
 
 int status_ends_page(WORD code) { return (code & 0x8000) != 0; }
+
+int status_in_print_sequence(WORD code) { return (code >> 8) == 0x7F; }
+
+int status_accepts_image(WORD code) { return (code >> 8) == 0; }
 
 int status_starts_log_retrieval(WORD code) {
   static const WORD kept[] = {0x8002, 0x8100, 0x8103, 0x8104, 0x8105, 0x8200, 0x8203, 0x8500};
@@ -190,24 +194,25 @@ const char* status_class_name(StatusClass cls) {
   return "unknown";
 }
 
-static int four_digits(const BYTE* p) {
-  int value = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (!is_decimal(static_cast<char>(p[i]))) return -1;
-    value = value * 10 + (p[i] - '0');
-  }
+// The decimal number four bytes start with, after blanks; 0 without digits.
+static int leading_number(const BYTE* p) {
+  int i = 0, value = 0;
+  while (i < 4 && p[i] == ' ') ++i;
+  for (; i < 4 && is_decimal(static_cast<char>(p[i])); ++i) value = value * 10 + (p[i] - '0');
   return value;
 }
 
 int parse_version_reply(const BYTE* reply, DWORD cbReply, VersionInfo* pInfo) {
   if (reply == nullptr || cbReply < VERSION_REPLY_MIN || pInfo == nullptr) return 0;
-  pInfo->firmware = four_digits(reply + 2);
-  pInfo->fpga = four_digits(reply + 6);
+  pInfo->firmware = leading_number(reply + 2);
+  pInfo->fpga = leading_number(reply + 6);
   pInfo->number = static_cast<WORD>((reply[10] << 8) | reply[11]);
   std::memcpy(pInfo->text, reply + 14, 4);
   pInfo->text[4] = 0;
   std::memcpy(pInfo->firmwareText, reply + 2, 4);
   pInfo->firmwareText[4] = 0;
+  std::memcpy(pInfo->fpgaText, reply + 6, 4);
+  pInfo->fpgaText[4] = 0;
   return 1;
 }
 

@@ -22,18 +22,44 @@ static void release_channel(PrinterChannel* pChannel, int abortJob) {
   SetLastError(error);
 }
 
-int port_read_handle_name(HANDLE hPrinter, LPWSTR pOut, DWORD cchOut) {
+PRINTER_INFO_2W* read_printer_info2(HANDLE hPrinter) {
   DWORD needed = 0;
   GetPrinterW(hPrinter, 2, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_2W)) return 0;
+  if (needed < sizeof(PRINTER_INFO_2W)) {
+    if (GetLastError() == 0 || GetLastError() == ERROR_INSUFFICIENT_BUFFER) SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return nullptr;
+  }
   auto* info = static_cast<PRINTER_INFO_2W*>(LocalAlloc(LPTR, needed));
   if (info == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return 0;
+    return nullptr;
   }
+  if (!GetPrinterW(hPrinter, 2, reinterpret_cast<LPBYTE>(info), needed, &needed)) {
+    LocalFree(info);
+    return nullptr;
+  }
+  return info;
+}
+
+void SetPrinterDirect(LPCWSTR printerName, BOOL queued) {
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(const_cast<LPWSTR>(printerName), &printer, &defaults)) return;
+  if (PRINTER_INFO_2W* info = read_printer_info2(printer)) {
+    info->Attributes &= ~static_cast<DWORD>(PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_DIRECT);
+    info->Attributes |= queued ? PRINTER_ATTRIBUTE_QUEUED : PRINTER_ATTRIBUTE_DIRECT;
+    info->pSecurityDescriptor = nullptr;
+    SetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(info), 0);
+    LocalFree(info);
+  }
+  ClosePrinter(printer);
+}
+
+int port_read_handle_name(HANDLE hPrinter, LPWSTR pOut, DWORD cchOut) {
+  PRINTER_INFO_2W* info = read_printer_info2(hPrinter);
+  if (info == nullptr) return 0;
   int ok = 0;
-  if (GetPrinterW(hPrinter, 2, reinterpret_cast<LPBYTE>(info), needed, &needed) && info->pPortName != nullptr &&
-      info->pPortName[0] != 0) {
+  if (info->pPortName != nullptr && info->pPortName[0] != 0) {
     static const char16_t suffix[] = u", Port";
     DWORD n = 0;
     while (info->pPortName[n] != 0) ++n;
@@ -45,7 +71,7 @@ int port_read_handle_name(HANDLE hPrinter, LPWSTR pOut, DWORD cchOut) {
     } else {
       SetLastError(ERROR_INSUFFICIENT_BUFFER);
     }
-  } else if (GetLastError() == 0) {
+  } else {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
   }
   LocalFree(info);

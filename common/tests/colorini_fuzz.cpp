@@ -4,7 +4,7 @@
 // by the test suite). libFuzzer writes new inputs into its first corpus
 // folder, so give it a copy:
 //   cp -r common/tests/corpus /tmp/ci-corpus
-//   build-fuzz/bin/common_colorini_fuzz -max_total_time=60 /tmp/ci-corpus
+//   build-fuzz/test-bin/common_colorini_fuzz -max_total_time=60 /tmp/ci-corpus
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

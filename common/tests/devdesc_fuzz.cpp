@@ -13,7 +13,7 @@
 //   common_devdesc_fuzz [--runs N] [--seeds DIR] [DATAFILE...]
 // --seeds writes the composed seeds into DIR, a start for libFuzzer:
 //   common_devdesc_fuzz --runs 0 --seeds /tmp/dd-corpus build/lib/k72b.dat
-//   build-fuzz/bin/common_devdesc_fuzz -max_total_time=60 /tmp/dd-corpus
+//   build-fuzz/test-bin/common_devdesc_fuzz -max_total_time=60 /tmp/dd-corpus
 #include <unistd.h>
 
 #include <cstdint>

@@ -53,7 +53,7 @@ TEST(DefaultDevmode, TemplateAdjustedToTheDescription) {
   FormInfo fi{};
   PrinterDevmode dm = defaulted(d, &fi);
   EXPECT_EQ(std::u16string(dm.dm.dmDeviceName), u"K-72 on USB001");
-  EXPECT_STREQ(d.dd()->szDeviceName, "K-72 on USB001");
+  EXPECT_STREQ(d.dd()->szDeviceName, "Test Disc Printer");  // the shared description keeps its own name
   EXPECT_EQ(dm.dm.dmSpecVersion, 0x0401);
   EXPECT_EQ(dm.dm.dmDriverVersion, 0x0500);
   EXPECT_EQ(dm.dm.dmSize, 220);
@@ -91,7 +91,10 @@ TEST(DefaultDevmode, TemplateAdjustedToTheDescription) {
   std::u16string longName(40, u'n');
   SetDefaultDevmode(longName.c_str(), plain.dd(), &named, nullptr);
   EXPECT_EQ(std::u16string(named.dm.dmDeviceName), longName.substr(0, 31));
-  EXPECT_EQ(std::string(plain.dd()->szDeviceName), std::string(31, 'n'));
+  // One printer's name never reaches the next default without a name.
+  SetDefaultDevmode(nullptr, plain.dd(), &named, nullptr);
+  EXPECT_EQ(std::u16string(named.dm.dmDeviceName), u"Test Disc Printer");
+  EXPECT_EQ(std::string(plain.dd()->szDeviceName), "Test Disc Printer");
 }
 
 TEST(DefaultDevmode, DescriptionLimitsTheFields) {

@@ -1,9 +1,11 @@
 // The command table, the status word and the common reply layouts.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "printer_command.h"
+#include "ribbon.h"
 
 namespace {
 
@@ -91,7 +93,7 @@ TEST(StatusWord, CodesFallIntoTheirClasses) {
       {0x7F01, STATUS_TRANSFER, true, false, false},
       {0x7FFF, STATUS_BUSY_AFTER_WRITE, true, false, false},
       {0x8000, STATUS_PRINTER_ERROR, false, true, true},
-      {0x8002, STATUS_WAITING, false, true, false},
+      {0x8002, STATUS_WAITING, true, true, false},
       {0x8003, STATUS_PRINTER_ERROR, false, true, true},
       {0x80FF, STATUS_PRINTER_ERROR, false, true, true},
       {0x8100, STATUS_ATTENTION, false, true, false},
@@ -108,6 +110,18 @@ TEST(StatusWord, CodesFallIntoTheirClasses) {
     EXPECT_EQ(status_is_busy_at_job_start(c.code) != 0, c.busyAtStart);
     EXPECT_EQ(status_ends_page(c.code) != 0, c.endsPage);
     EXPECT_EQ(status_starts_log_retrieval(c.code) != 0, c.startsLog);
+  }
+}
+
+TEST(StatusWord, PageWaitsByCodeRange) {
+  struct {
+    WORD code;
+    bool inPrintSequence, acceptsImage;
+  } cases[] = {{0x0000, false, true},  {0x00FF, false, true},  {0x0100, false, false}, {0x7EFF, false, false},
+               {0x7F00, true, false},  {0x7FFF, true, false},  {0x8000, false, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(status_in_print_sequence(c.code) != 0, c.inPrintSequence) << std::hex << c.code;
+    EXPECT_EQ(status_accepts_image(c.code) != 0, c.acceptsImage) << std::hex << c.code;
   }
 }
 
@@ -130,9 +144,19 @@ TEST(ReplyLayouts, VersionAndConsumables) {
   EXPECT_EQ(v.fpga, 103);
   EXPECT_EQ(v.number, 0x1234);
   EXPECT_STREQ(v.text, "AB12");
-  version[3] = 'x';
-  ASSERT_TRUE(parse_version_reply(version, sizeof(version), &v));
-  EXPECT_EQ(v.firmware, -1);
+  EXPECT_STREQ(v.firmwareText, "5207");
+  EXPECT_STREQ(v.fpgaText, "0103");
+  // The number the bytes start with, after blanks, as the driver and the
+  // user interface compare it with their thresholds.
+  struct {
+    const char* digits;
+    int number;
+  } firmware[] = {{"5x07", 5}, {" 520", 520}, {"x520", 0}, {"    ", 0}, {"6000", 6000}};
+  for (const auto& f : firmware) {
+    std::memcpy(version + 2, f.digits, 4);
+    ASSERT_TRUE(parse_version_reply(version, sizeof(version), &v));
+    EXPECT_EQ(v.firmware, f.number) << f.digits;
+  }
   EXPECT_FALSE(parse_version_reply(version, 17, &v));
 
   const BYTE consumables[30] = {0, 0, 3, 1, 0xF6, 2, 40, 0, 0x00, 0x01, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 0xFE};
@@ -145,6 +169,15 @@ TEST(ReplyLayouts, VersionAndConsumables) {
   EXPECT_EQ(c.filmLeft, 40);
   EXPECT_EQ(c.lifeCount, 0x00010002);
   EXPECT_EQ(c.secondCount, -2);
+}
+
+TEST(RibbonCodes, FromTypeAndKind) {
+  struct Case {
+    int rt, rk, code;
+  } cases[] = {{0, 0, RIBBON_NONE},  {0, 1, RIBBON_NONE},  {1, 0, RIBBON_PHOTO},   {3, 0, RIBBON_PHOTO},
+               {9, 0, RIBBON_PHOTO}, {1, 1, RIBBON_COLOR}, {2, 5, RIBBON_MONO},    {3, 1, RIBBON_COLOR_P},
+               {4, 1, RIBBON_UNKNOWN}, {-1, 1, RIBBON_UNKNOWN}, {5, 1, RIBBON_UNKNOWN}};
+  for (const auto& c : cases) EXPECT_EQ(GetRibbonType(c.rt, c.rk), c.code) << c.rt << "/" << c.rk;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "k72/strings.h"
 #include "page_transmission_fixture.h"
 
 namespace {
@@ -261,6 +262,90 @@ TEST_F(PageFaults, PrinterLostInTheMiddleOfThePageEndsIt) {
     EXPECT_EQ(last_result(n), c.result);
   }
   EXPECT_TRUE(session->shown().empty());  // a lost printer is reported by the result alone
+}
+
+TEST_F(PageFaults, PrinterErrorOnTheReadThatEndsAWaitEndsThePage) {
+  // Each wait of the copies meets a printer error on the very read that
+  // would also end it (the tray bit it waits for): the error wins.
+  ASSERT_NO_FATAL_FAILURE(start(kColourPrinter));  // "Set Media and Press OK" gets its default, OK
+  const fs::path logs = log_dir();
+  std::ofstream(logs / "EnableRobotics") << "1\n";
+  struct Case {
+    const char* name;
+    const char* printer;
+    const char* timings;
+    const char* user;
+    const char* faults;
+    bool no_message;
+    int copies;
+    size_t print_starts;
+    size_t boxes;  // messages shown, the error last
+  } cases[] = {
+      // The transfer is over and the tray out before the first read after
+      // the transfer command.
+      {"tray out after the transfer", kColourPrinter,
+       R"({"transfer_ms": 1000, "tray_ms": 500, "transfer_settle_ms": 20000})", R"({"disc_on_load": true})",
+       R"([{"command": "M110000", "status": "0x8205"}])", false, 1, 1, 1},
+      // Between copies the tray is in again before the first read after
+      // the load.
+      {"tray in after the load between copies", kColourPrinter, R"({"tray_ms": 500})", R"({"disc_on_load": true})",
+       R"([{"command": "M130000", "nth": 1, "status": "0x8205"}])", false, 2, 1, 2},
+      // No-message mode: the tray is ejected for a disc that nobody brings.
+      {"no-message disc wait", R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1}, "disc": false})", "{}",
+       R"({"disc_on_load": false})", R"([{"command": "M120000", "status": "0x8205"}])", true, 1, 1, 1},
+  };
+  size_t n = 0, boxes = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = std::string("{\"printer\": ") + c.printer + ", \"timings\": " + c.timings +
+                             ", \"user\": " + c.user + ", \"faults\": " + c.faults + "}";
+    ASSERT_NO_FATAL_FAILURE(start_emulator(text, "emu-wait-" + std::to_string(n + 1)));
+    ASSERT_NO_FATAL_FAILURE(set_data("NotAutoLoadTrayAndDiskChangeMessage", c.no_message ? 1 : 0));
+    auto printing = std::async(std::launch::async, [&] { return print("--copies " + std::to_string(c.copies)); });
+    // A guard against a hang only; the page ends in a few seconds.
+    ASSERT_EQ(printing.wait_for(std::chrono::minutes(3)), std::future_status::ready);
+    ProgramResult r = printing.get();
+    ASSERT_NO_FATAL_FAILURE(expect_failed_and_cancel(r));
+    auto log = commands();
+    EXPECT_EQ(count(log, "M100002"), c.print_starts);
+    EXPECT_EQ(prints(), c.print_starts);
+    auto shown = session->shown();
+    boxes += c.boxes;
+    ASSERT_EQ(shown.size(), boxes);
+    EXPECT_EQ(shown.back().text, message("Printer Error\nError Code:8205h"));
+    EXPECT_EQ(last_result(++n), 1996);
+  }
+}
+
+TEST_F(PageFaults, DirectPrintingQueueStillPlaysTheJobThroughTheDriver) {
+  // A queue set to print directly: the recorded job still reaches the
+  // driver, which refuses direct printing; nothing goes to the printer.
+  ASSERT_NO_FATAL_FAILURE(start(kColourPrinter));
+  std::u16string name = k72::to_utf16(kQueue);
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, &all)) << GetLastError();
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(h, 2, info.data(), needed, &needed));
+  auto* level2 = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
+  level2->Attributes = (level2->Attributes & ~PRINTER_ATTRIBUTE_QUEUED) | PRINTER_ATTRIBUTE_DIRECT;
+  level2->pSecurityDescriptor = nullptr;
+  ASSERT_TRUE(SetPrinterW(h, 2, info.data(), 0)) << GetLastError();
+  ClosePrinter(h);
+
+  ProgramResult r = print("");
+  ASSERT_NO_FATAL_FAILURE(expect_failed_and_cancel(r));
+  EXPECT_EQ(r.out.find("job printed"), std::string::npos) << r.out;
+  auto log = commands(true);
+  for (const auto& l : log) EXPECT_FALSE(l.refused) << l.text;
+  EXPECT_EQ(count(log, "M100002"), 0u);
+  EXPECT_EQ(prints(), 0u);
+  auto shown = session->shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, message("Printing mode is not to spool print document."));
+  EXPECT_EQ(last_result(1), 1952);
 }
 
 }  // namespace

@@ -108,6 +108,21 @@ TEST_F(PageTransmission, StatusAtJobStartIsWaitedForOrReported) {
   EXPECT_EQ(shown[0].text, std::string(kQueue) + "\n\nPrinter Error\nError Code:8005h");
 }
 
+TEST_F(PageTransmission, BusyPrinterAtJobStartIsWaitedForBeforeTheRibbonRead) {
+  // A busy code below 0x7000 is waited for like 0x7xxx and 0x8002; the page
+  // then prints without a message.
+  ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1}})", {},
+        R"([{"poll": 1, "status": "0x0A00", "polls": 2}, {"poll": 3, "status": "0x7000", "polls": 1}])"));
+  ProgramResult r = print("");
+  EXPECT_EQ(r.status, 0) << r.out;
+  auto all = commands(true);
+  ASSERT_GE(all.size(), 5u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(all[i].text, "R000000") << i;
+  EXPECT_EQ(all[4].text, "R020000");
+  EXPECT_TRUE(session->shown().empty());
+  EXPECT_EQ(prints(), 1u);
+}
+
 TEST_F(PageTransmission, CopiesAskForMediaAndCancelKeepsWhatWasPrinted) {
   // Three copies: after the first the user presses Cancel on "Set Media".
   ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1}})", {"CANCEL"}));

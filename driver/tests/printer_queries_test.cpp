@@ -251,7 +251,7 @@ TEST_F(PrinterQueries, SerialNumberAndConsumables) {
   EXPECT_EQ(reply[3], 1);
   EXPECT_EQ(reply[4], 77);
   EXPECT_EQ(reply[6], 55);
-  EXPECT_EQ(GetRibbonType(reply[2], reply[3]), RIBBON_COLORP);
+  EXPECT_EQ(GetRibbonType(reply[2], reply[3]), RIBBON_COLOR_P);
 }
 
 // Records the emulator sealed with its own CRC read as intact; a blank and
@@ -270,14 +270,6 @@ TEST_F(PrinterQueries, MemoRecordsFromThePrinter) {
     EXPECT_EQ(CheckOpmemoProperOrNot(&rec), c.intact) << c.command;
     EXPECT_EQ(opmemo_is_blank(&rec), c.blank) << c.command;
   }
-}
-
-TEST(PrinterQueryRules, RibbonCodes) {
-  struct Case {
-    int rt, rk, code;
-  } cases[] = {{0, 0, 8}, {0, 1, 8}, {1, 0, 0}, {3, 0, 0}, {9, 0, 0}, {1, 1, 1},
-               {2, 5, 2}, {3, 1, 3}, {4, 1, 7}, {-1, 1, 7}};
-  for (const auto& c : cases) EXPECT_EQ(GetRibbonType(c.rt, c.rk), c.code) << c.rt << "/" << c.rk;
 }
 
 TEST_F(PrinterQueries, SettingsFromPrinterDataAndSwitchFiles) {

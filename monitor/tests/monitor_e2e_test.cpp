@@ -78,7 +78,8 @@ std::string run_k72ctl(const std::string& args, int* rc) {
 }
 
 // The port name decides the port kind: a parallel port is negotiated into
-// hardware ECP for each document (the emulator's link answers as one). The
+// hardware ECP for each document (the emulator's link answers as one, and so
+// does a character device whose kernel driver negotiates by itself). The
 // endpoint is the emulator's socket or its pseudo-terminal as a device.
 struct PortCase {
   const char* port;
@@ -206,7 +207,35 @@ TEST_P(EndToEnd, CommandToolPrintsTheReplyInHex) {
 
 INSTANTIATE_TEST_SUITE_P(Ports, EndToEnd,
                          ::testing::Values(PortCase{"USB001", "socket", "Usb"}, PortCase{"LPT1:", "socket", "Parallel"},
-                                           PortCase{"USB001", "device", "UsbDevice"}),
+                                           PortCase{"USB001", "device", "UsbDevice"},
+                                           PortCase{"LPT1:", "device", "ParallelDevice"}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ParallelPortWithoutModes, DocumentFailsAndNothingIsWritten) {
+  // A "device" that is a plain file has no transfer mode: the switch to
+  // hardware ECP is refused and the monitor fails the document.
+  k72test::TempRoot root;
+  k72test::SpoolerProcess spooler{root.path()};
+  std::string error;
+  ASSERT_TRUE(spooler.start(&error)) << error;
+  fs::path file = root.write_file("not-a-device", "");
+  ASSERT_EQ(k72::spooler::add_port({"LPT2:", "device", file.string()}), 0u);
+  k72::spooler::Queue queue;
+  queue.name = kQueue;
+  queue.port = "LPT2:";
+  queue.monitor = "vorn_dralo_mn";
+  ASSERT_EQ(k72::spooler::add_queue(queue), 0u);
+  PrinterChannel channel;
+  bool opened = open_printer_channel(&channel, kQueueW, CHANNEL_POLL_UI);
+  if (opened) {
+    PrinterCommand cmd;
+    BYTE reply[128];
+    DWORD got = 0;
+    make_printer_command(&cmd, "R000000", nullptr, 0, 4);
+    EXPECT_FALSE(exchange_printer_command(&channel, &cmd, reply, &got));
+    close_printer_channel(&channel);
+  }
+  EXPECT_EQ(fs::file_size(file), 0u);
+}
 
 }  // namespace

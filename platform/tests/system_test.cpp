@@ -45,7 +45,7 @@ TEST(System, TimeScaleComesFromTheEnvironment) {
     double min_real, max_real;
   } cases[] = {{"0.01", 0.01, 9, 900}, {"0.002", 0.002, 1.5, 900}, {"bogus", 1, 990, 1e9}};
   for (const auto& c : cases) {
-    std::string cmd = std::string("K72_TIME_SCALE=") + c.setting + " " + build + "/bin/k72core_clock_probe";
+    std::string cmd = std::string("K72_TIME_SCALE=") + c.setting + " " + build + "/test-bin/k72core_clock_probe";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     double scale = 0, real = 0;
@@ -68,6 +68,21 @@ TEST(System, UiLanguageFollowsTheSetting) {
   EXPECT_EQ(GetUserDefaultUILanguage(), 0x0411);
   EXPECT_EQ(PRIMARYLANGID(GetSystemDefaultLangID()), LANG_JAPANESE);
   unsetenv("K72_UI_LANG");
+}
+
+TEST(System, LocaleLanguageIsFourHexDigits) {
+  WCHAR text[8] = {};
+  setenv("K72_UI_LANG", "ja", 1);
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_ILANGUAGE, text, 8), 5);
+  EXPECT_EQ(std::u16string(text), u"0411");
+  unsetenv("K72_UI_LANG");
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_ILANGUAGE, text, 8), 5);
+  EXPECT_EQ(std::u16string(text), u"0409");
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_ILANGUAGE, nullptr, 0), 5);
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_ILANGUAGE, text, 4), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, 0x2, text, 8), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
 }
 
 TEST(System, FileTimeAndSystemTimeConvert) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "ribbon.h"
+
 namespace colourpack {
 
 inline constexpr std::string_view package_name = "20070417B00";
@@ -25,7 +27,7 @@ struct Hue {
 enum class Method { one = 1, two = 2 };
 
 struct RibbonBlock {
-  int ribbon_code;  // 0 photo, 1 colour, 3 colour with primer
+  int ribbon_code;  // RIBBON_PHOTO, RIBBON_COLOR or RIBBON_COLOR_P
   std::string_view label;
   std::string_view rovu_file;
   Method method;
@@ -44,13 +46,13 @@ struct RibbonBlock {
 // black-generating one. Each ribbon's stage-1 tables are calibrated against
 // its first profile's grey axis (see tone_curves.h).
 inline constexpr std::array<RibbonBlock, 3> ribbon_blocks{{
-    {0, "photo (dye)", "ROVU_Photo.dat", Method::one, rovu_id_photo, false,
+    {RIBBON_PHOTO, "photo (dye)", "ROVU_Photo.dat", Method::one, rovu_id_photo, false,
      {64, 192, 64, 192, 64, 192, 64, 192, 0, 0}, {0, 0, 0, 0, 0},
      {{{"Standard", "ps_cmyk.icc"}}}, 255, 32},
-    {1, "colour (wax)", "ROVU_Color.dat", Method::two, rovu_id_other, true,
+    {RIBBON_COLOR, "colour (wax)", "ROVU_Color.dat", Method::two, rovu_id_other, true,
      {64, 192, 64, 192, 64, 192, 64, 192, 0, 0}, {0, 0, 0, 0, 0},
      {{{"Standard", "default_cmyk.icc"}}}, 255, 32},
-    {3, "colour with primer (wax)", "ROVU_ColorP.dat", Method::two, rovu_id_other, false,
+    {RIBBON_COLOR_P, "colour with primer (wax)", "ROVU_ColorP.dat", Method::two, rovu_id_other, false,
      {64, 192, 64, 192, 64, 192, 64, 192, 0, 0}, {0, 0, 0, 0, 255},
      {{{"Standard", "ps_cmyk.icc"}}}, 255, 32},
 }};

@@ -638,28 +638,109 @@ TEST_F(UiPrinter, PrintTimeCheckAgainstTheForm) {
   PrinterDevmode dm{};
   LONG cb = sizeof(dm);
   ASSERT_TRUE(DrvConvertDevMode(name.data(), nullptr, &dm.dm, &cb, CDM_DRIVER_DEFAULT));
+  auto user_size = [&](short tenths, bool keepFormName) {
+    PrinterDevmode d = dm;
+    d.dm.dmFields |= DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
+    if (!keepFormName) d.dm.dmFields &= ~static_cast<DWORD>(DM_FORMNAME);
+    d.dm.dmPaperSize = DMPAPER_USER;
+    d.dm.dmPaperWidth = d.dm.dmPaperLength = tenths;
+    return d;
+  };
+  // The printer's stored form: empty name for a custom size of mm x mm.
+  auto set_printer_form = [&](const char16_t* formName, LONG mm) {
+    InstalledForm form{};
+    lstrcpynW(form.wName, formName, 32);
+    form.size = {mm * 1000, mm * 1000};
+    form.imageableArea = {0, 0, mm * 1000, mm * 1000};
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &all));
+    EXPECT_EQ(SetPrinterDataW(admin, const_cast<LPWSTR>(u"InstalledForm"), REG_BINARY,
+                              reinterpret_cast<LPBYTE>(&form), sizeof(form)),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ClosePrinter(admin);
+  };
+  struct Case {
+    const char* what;
+    PrinterDevmode job;
+    LONG customFormMm;   // 0: the printer's form is the 120 mm disc
+    const char16_t* text;  // nullptr: printable
+  } cases[] = {
+      {"the driver default", dm, 0, nullptr},
+      // The user size replaces the form on the validated devmode, so the
+      // form name the job still carries does not make it printable.
+      {"100 mm user size still naming CD-R", user_size(1000, true), 0, u"cannot be printed on the form"},
+      {"100 mm user size", user_size(1000, false), 0, u"cannot be printed on the form"},
+      // A size beyond the device is dropped by the validation: the job
+      // prints on the default disc, as the driver will print it.
+      {"130 mm user size on a 120 mm device", user_size(1300, false), 0, nullptr},
+      {"100 mm on a custom 80 mm form", user_size(1000, false), 80, u"does not fit"},
+      {"80 mm on a custom 80 mm form", user_size(800, false), 80, nullptr},
+      {"60 mm on a custom 80 mm form", user_size(600, true), 80, nullptr},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(set_printer_form(c.customFormMm ? u"" : u"CD-R", c.customFormMm ? c.customFormMm : 120));
+    WCHAR text[128] = {};
+    DEVQUERYPRINT_INFO q{};
+    q.cbSize = sizeof(q);
+    q.hPrinter = printer;
+    q.pDevMode = &c.job.dm;
+    q.pszErrorStr = text;
+    q.cchErrorStr = 128;
+    if (c.text == nullptr) {
+      EXPECT_TRUE(DevQueryPrintEx(&q)) << k72::to_utf8(text);
+      EXPECT_EQ(q.cchNeeded, 0u);
+    } else {
+      EXPECT_FALSE(DevQueryPrintEx(&q));
+      EXPECT_NE(std::u16string(text).find(c.text), std::u16string::npos) << k72::to_utf8(text);
+      EXPECT_EQ(q.cchNeeded, std::u16string(text).size() + 1);
+    }
+  }
+
   WCHAR text[128];
   DEVQUERYPRINT_INFO q{};
   q.cbSize = sizeof(q);
   q.hPrinter = printer;
-  q.pDevMode = &dm.dm;
   q.pszErrorStr = text;
   q.cchErrorStr = 128;
-  EXPECT_TRUE(DevQueryPrintEx(&q));
-  EXPECT_EQ(q.cchNeeded, 0u);
-
-  PrinterDevmode big = dm;
-  big.dm.dmFields = (big.dm.dmFields & ~static_cast<DWORD>(DM_FORMNAME)) | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
-  big.dm.dmPaperSize = DMPAPER_USER;
-  big.dm.dmPaperWidth = big.dm.dmPaperLength = 1300;  // 130 mm on a 120 mm disc
-  q.pDevMode = &big.dm;
-  EXPECT_FALSE(DevQueryPrintEx(&q));
-  EXPECT_NE(std::u16string(text).find(u"does not fit"), std::u16string::npos);
-  EXPECT_EQ(q.cchNeeded, std::u16string(text).size() + 1);
-
-  q.pDevMode = nullptr;
   EXPECT_FALSE(DevQueryPrintEx(&q));
   EXPECT_EQ(std::u16string(text), u"The document has no print settings.");
+}
+
+// Every default devmode handed out carries its own printer's name, also
+// after a conversion for another printer in the same process.
+TEST_F(UiPrinter, DefaultDevmodesCarryTheirOwnPrinterName) {
+  ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
+  const std::u16string other = u"Beta K-72";
+  k72::spooler::Queue queue;
+  queue.name = k72::to_utf8(other);
+  queue.port = "USB001";
+  queue.monitor = "vorn_dralo_mn";
+  ASSERT_EQ(k72::spooler::add_queue(queue), 0u);
+  auto out_default = [&] {
+    PrinterDevmode out{};
+    DOCUMENTPROPERTYHEADER h{};
+    h.cbSize = sizeof(h);
+    h.hPrinter = printer;
+    h.pszPrinterName = name.data();
+    h.pdmOut = &out.dm;
+    h.cbOut = sizeof(out);
+    h.fMode = DM_OUT_DEFAULT;
+    EXPECT_EQ(DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&h)), 1);
+    return std::u16string(out.dm.dmDeviceName);
+  };
+  auto converted = [&](const std::u16string& printerName) {
+    PrinterDevmode dm{};
+    LONG cb = sizeof(dm);
+    EXPECT_TRUE(DrvConvertDevMode(const_cast<LPWSTR>(printerName.c_str()), nullptr, &dm.dm, &cb, CDM_DRIVER_DEFAULT));
+    return std::u16string(dm.dm.dmDeviceName);
+  };
+  EXPECT_EQ(out_default(), name);
+  EXPECT_EQ(converted(other), other);
+  EXPECT_EQ(out_default(), name);
+  EXPECT_EQ(converted(name), name);
+  EXPECT_EQ(converted(other), other);
 }
 
 TEST_F(UiPrinter, FileOutFromTheDocumentStart) {

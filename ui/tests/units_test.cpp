@@ -105,10 +105,6 @@ TEST(Records, KeyedByExactName) {
   EXPECT_EQ(UID_GetNodeAddress(nullptr), nullptr);
   EXPECT_EQ(a->cur_media.outsideDiameter, 120);
   EXPECT_EQ(a->adjust_black, 100);
-  EXPECT_EQ(GetRibbonType(0, 0), 8);
-  EXPECT_EQ(GetRibbonType(3, 0), 0);
-  EXPECT_EQ(GetRibbonType(3, 1), 3);
-  EXPECT_EQ(GetRibbonType(5, 1), 7);
 }
 
 // A package record with known slots and values for the memo defaults.

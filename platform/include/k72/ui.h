@@ -104,6 +104,8 @@ bool spin(HWND updown, int steps);                // +n up arrow, -n down arrow
 bool slide(HWND trackbar, int pos);               // drag the thumb to pos
 bool close(HWND window);                          // the title bar's close button
 bool press_key(HWND dialog, int vk);              // VK_RETURN, VK_ESCAPE
+// Chooses the window menu entry with this command id (posts WM_SYSCOMMAND).
+bool choose_system_menu(HWND window, UINT id);
 
 // ---- reading what a person sees ------------------------------------------
 
@@ -126,6 +128,7 @@ struct View {
   int pos = 0, low = 0, high = 0;
   std::vector<std::u16string> columns;
   std::vector<ListViewRow> rows;
+  std::vector<std::u16string> system_menu;  // entries the program added; "" a separator
 };
 
 View view(HWND window);

@@ -53,4 +53,13 @@ LANGID WINAPI GetUserDefaultUILanguage();
 LCID WINAPI GetUserDefaultLCID();
 LCID WINAPI GetSystemDefaultLCID();
 
+// Locale information. LOCALE_ILANGUAGE: the language identifier of the
+// locale as four hexadecimal digits ("0409", "0411"); the default locales
+// are the UI language. cchData 0 returns the size needed (terminator
+// included). Other types fail with ERROR_INVALID_FLAGS.
+#define LOCALE_ILANGUAGE 0x00000001u
+typedef DWORD LCTYPE;
+int WINAPI GetLocaleInfoW(LCID Locale, LCTYPE LCType, LPWSTR lpLCData, int cchData);
+int WINAPI GetLocaleInfoA(LCID Locale, LCTYPE LCType, LPSTR lpLCData, int cchData);
+
 }  // extern "C"

@@ -410,6 +410,15 @@ BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 // Message boxes. Without a display (the default) a box is answered from
 // the scripted answers (k72/ui.h, K72_MSGBOX_ANSWERS), else by its default
 // button, and logged to stderr.
+// The window menu of a top-level window: GetSystemMenu gives its handle
+// (bRevert TRUE drops the entries the program added), AppendMenuW adds a
+// string entry (its id comes back as WM_SYSCOMMAND's wParam when chosen) or
+// a separator.
+#define MF_STRING 0x00000000u
+#define MF_SEPARATOR 0x00000800u
+HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert);
+BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem);
+
 int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 BOOL WINAPI MessageBeep(UINT uType);

@@ -1,6 +1,8 @@
 // MultiByteToWideChar / WideCharToMultiByte (every code page is UTF-8) and
 // the language settings.
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "core_internal.h"
@@ -73,5 +75,52 @@ LANGID WINAPI GetSystemDefaultUILanguage() { return ui_language(); }
 LANGID WINAPI GetUserDefaultUILanguage() { return ui_language(); }
 LCID WINAPI GetUserDefaultLCID() { return MAKELCID(ui_language(), SORT_DEFAULT); }
 LCID WINAPI GetSystemDefaultLCID() { return MAKELCID(ui_language(), SORT_DEFAULT); }
+
+namespace {
+// The four hex digits of the locale's language; the default locales (and
+// a zero language) stand for the UI language.
+bool locale_language_text(LCID locale, LCTYPE type, char (&text)[5]) {
+  if ((type & 0xFFFFu) != LOCALE_ILANGUAGE) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return false;
+  }
+  LANGID lang = static_cast<LANGID>(locale & 0xFFFFu);
+  if (lang == 0x0800 || lang == 0x0400 || lang == 0) lang = ui_language();
+  std::snprintf(text, sizeof(text), "%04x", lang);
+  return true;
+}
+}  // namespace
+
+int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR out, int cch) {
+  char text[5];
+  if (cch < 0 || (cch > 0 && !out)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!locale_language_text(locale, type, text)) return 0;
+  if (cch == 0) return 5;
+  if (cch < 5) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::memcpy(out, text, 5);
+  return 5;
+}
+
+int WINAPI GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR out, int cch) {
+  char text[5];
+  if (cch < 0 || (cch > 0 && !out)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  int n = GetLocaleInfoA(locale, type, text, cch == 0 ? 0 : static_cast<int>(sizeof(text)));
+  if (n == 0 || cch == 0) return n;
+  if (cch < n) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  for (int i = 0; i < n; ++i) out[i] = static_cast<WCHAR>(text[i]);
+  return n;
+}
 
 }  // extern "C"

@@ -87,6 +87,9 @@ struct Window {
   bool ended = false;
   INT_PTR end_result = 0;
   std::shared_ptr<Sheet> sheet;
+  // Entries the program added to the window menu: text and command id
+  // (a separator has an empty text and id 0).
+  std::vector<Item> sysmenu;
 
   // Controls.
   int check = 0;

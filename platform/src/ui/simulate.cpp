@@ -364,6 +364,7 @@ View view(HWND window) {
                                    (row.state & LVIS_SELECTED) != 0});
       if ((row.state & LVIS_SELECTED) && v.selection < 0) v.selection = static_cast<int>(r);
     }
+    for (const Item& i : w.sysmenu) v.system_menu.push_back(i.text);
     v.visible = w.visible;
     for (HWND p = w.parent; p && v.visible;) {
       WindowPtr pw = find(p);
@@ -372,6 +373,17 @@ View view(HWND window) {
     }
   });
   return v;
+}
+
+bool choose_system_menu(HWND window, UINT id) {
+  bool ok = false;
+  on_owner(window, [&](Window& w) {
+    if (!w.enabled || !w.visible || id == 0) return;
+    for (const Item& i : w.sysmenu)
+      if (static_cast<UINT>(i.data) == id && !i.text.empty()) ok = true;
+  });
+  if (ok) post_to(window, WM_SYSCOMMAND, id, 0);
+  return ok;
 }
 
 std::u16string text(HWND window) { return view(window).text; }

@@ -158,6 +158,35 @@ BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
   return was_disabled ? TRUE : FALSE;
 }
 
+// A window menu's handle is its window's handle.
+HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert) {
+  bool ok = false;
+  on_owner(hWnd, [&](Window& w) {
+    if (w.parent != nullptr || !(w.style & WS_SYSMENU)) return;
+    if (bRevert) w.sysmenu.clear();
+    ok = true;
+  });
+  if (!ok || bRevert) return nullptr;
+  return reinterpret_cast<HMENU>(hWnd);
+}
+
+BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem) {
+  bool separator = (uFlags & MF_SEPARATOR) != 0;
+  if (!separator && (lpNewItem == nullptr || uFlags != MF_STRING)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::u16string text = separator ? std::u16string() : std::u16string(lpNewItem);
+  bool ok = false;
+  on_owner(reinterpret_cast<HWND>(hMenu), [&](Window& w) {
+    if (w.parent != nullptr || !(w.style & WS_SYSMENU)) return;
+    w.sysmenu.push_back(Item{text, separator ? 0 : static_cast<LPARAM>(uIDNewItem)});
+    ok = true;
+  });
+  if (!ok) SetLastError(ERROR_INVALID_MENU_HANDLE);
+  return ok ? TRUE : FALSE;
+}
+
 BOOL WINAPI IsWindowEnabled(HWND hWnd) {
   bool enabled = false;
   on_owner(hWnd, [&](Window& w) { enabled = w.enabled; });

@@ -278,7 +278,10 @@ uint32_t Service::start_doc(Session& s, const std::u16string& doc, const std::op
     job->output_path = k72::to_utf8(*output);
     job->output_fd = ::dup(output_fd);
   }
-  job->direct = (p->rec.attributes & PRINTER_ATTRIBUTE_DIRECT) != 0;
+  // Only raw data goes straight to the port on a direct-printing queue; a
+  // rendered job is always spooled and played through the driver, which
+  // decides what the printer gets (and may refuse).
+  job->direct = (p->rec.attributes & PRINTER_ATTRIBUTE_DIRECT) != 0 && is_raw_datatype(job->datatype);
   if (!job->direct) {
     job->spool_fd = ::open(spool_file(job->id).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (job->spool_fd < 0) return ERROR_DISK_FULL;

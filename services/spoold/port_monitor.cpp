@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
@@ -273,10 +274,36 @@ BOOL WINAPI close_port(HANDLE hPort) {
   return TRUE;
 }
 
-// Parallel-port mode requests. A real parallel port (/dev/parportN) is
-// negotiated through ppdev, on the descriptor claimed when it was opened;
-// the link to an emulator on a Unix socket behaves as a port that supports
-// hardware ECP.
+// Who answers a parallel-port mode request on an endpoint.
+enum class ModeControl {
+  Ppdev,     // a real parallel port (/dev/parportN): negotiated through ppdev
+  Emulated,  // the link to an emulator on a Unix socket: behaves as a port with hardware ECP
+  Kernel,    // another character device (/dev/usb/lpN, /dev/lpN, a terminal): its kernel
+             // driver negotiates the transfer mode itself, so a switch is simply done
+  None,      // anything else (a file) has no transfer mode
+};
+
+// The endpoint's kind of mode control; *fd is its descriptor when one was
+// opened to tell (a device that cannot be opened refuses with the reason).
+bool mode_control(Endpoint& e, ModeControl* control, std::shared_ptr<Fd>* fd) {
+  if (e.rec.kind == u"socket") {
+    *control = ModeControl::Emulated;
+    return true;
+  }
+  if (e.rec.kind != u"device") {
+    *control = ModeControl::None;
+    return true;
+  }
+  *fd = connection(e);  // opening a parallel port claims it
+  if (!*fd) return false;
+  struct stat st {};
+  bool character = ::fstat((*fd)->fd, &st) == 0 && S_ISCHR(st.st_mode);
+  *control = is_parport(e.rec) ? ModeControl::Ppdev : character ? ModeControl::Kernel : ModeControl::None;
+  return true;
+}
+
+// Parallel-port mode requests: set-information and the IEEE 1284
+// negotiation, answered per kind of mode control (above).
 BOOL WINAPI get_printer_data_from_port(HANDLE hPort, DWORD ControlID, LPWSTR, LPWSTR lpInBuffer, DWORD cbInBuffer,
                                        LPWSTR lpOutBuffer, DWORD cbOutBuffer, LPDWORD lpcbReturned) {
   Endpoint* e = endpoint(hPort);
@@ -285,47 +312,37 @@ BOOL WINAPI get_printer_data_from_port(HANDLE hPort, DWORD ControlID, LPWSTR, LP
     return FALSE;
   }
   if (lpcbReturned) *lpcbReturned = 0;
-  bool parport = is_parport(e->rec);
-  bool emulated = e->rec.kind == u"socket";
-  if (ControlID == IOCTL_PAR_SET_INFORMATION) {
-    if (!lpInBuffer || cbInBuffer < 1) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
-    if (emulated) return TRUE;
-    if (!parport) {
-      SetLastError(ERROR_NOT_SUPPORTED);
-      return FALSE;
-    }
-    return connection(*e) ? TRUE : FALSE;  // opening the port claims it
+  if (ControlID != IOCTL_PAR_SET_INFORMATION && ControlID != IOCTL_IEEE1284_NEGOTIATE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
   }
-  if (ControlID == IOCTL_IEEE1284_NEGOTIATE) {
-    if (!lpInBuffer || cbInBuffer < sizeof(PARCLASS_NEGOTIATION_MASK) || !lpOutBuffer ||
-        cbOutBuffer < sizeof(PARCLASS_NEGOTIATION_MASK)) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
-    PARCLASS_NEGOTIATION_MASK want;
-    std::memcpy(&want, lpInBuffer, sizeof want);
-    bool ecp = (want.usReadMask & ECP_HW_NOIRQ) && (want.usWriteMask & ECP_HW_NOIRQ);
-    PARCLASS_NEGOTIATION_MASK got{CENTRONICS, CENTRONICS};
-    if (parport) {
-      auto fd = connection(*e);
-      if (!fd) return FALSE;
-      int mode = ecp ? IEEE1284_MODE_ECP : IEEE1284_MODE_COMPAT;
-      if (::ioctl(fd->fd, PPNEGOT, &mode) == 0 && ecp) got = {ECP_HW_NOIRQ, ECP_HW_NOIRQ};
-    } else if (emulated) {
-      if (ecp) got = {ECP_HW_NOIRQ, ECP_HW_NOIRQ};
-    } else {
-      SetLastError(ERROR_NOT_SUPPORTED);
-      return FALSE;
-    }
-    std::memcpy(lpOutBuffer, &got, sizeof got);
-    if (lpcbReturned) *lpcbReturned = sizeof got;
-    return TRUE;
+  const bool negotiate = ControlID == IOCTL_IEEE1284_NEGOTIATE;
+  if (!lpInBuffer || cbInBuffer < (negotiate ? sizeof(PARCLASS_NEGOTIATION_MASK) : 1) ||
+      (negotiate && (!lpOutBuffer || cbOutBuffer < sizeof(PARCLASS_NEGOTIATION_MASK)))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
   }
-  SetLastError(ERROR_INVALID_PARAMETER);
-  return FALSE;
+  ModeControl control;
+  std::shared_ptr<Fd> fd;
+  if (!mode_control(*e, &control, &fd)) return FALSE;
+  if (control == ModeControl::None) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  if (!negotiate) return TRUE;
+  PARCLASS_NEGOTIATION_MASK want;
+  std::memcpy(&want, lpInBuffer, sizeof want);
+  bool ecp = (want.usReadMask & ECP_HW_NOIRQ) && (want.usWriteMask & ECP_HW_NOIRQ);
+  PARCLASS_NEGOTIATION_MASK got{CENTRONICS, CENTRONICS};
+  if (control == ModeControl::Ppdev) {
+    int mode = ecp ? IEEE1284_MODE_ECP : IEEE1284_MODE_COMPAT;
+    if (::ioctl(fd->fd, PPNEGOT, &mode) == 0 && ecp) got = {ECP_HW_NOIRQ, ECP_HW_NOIRQ};
+  } else if (ecp) {
+    got = {ECP_HW_NOIRQ, ECP_HW_NOIRQ};
+  }
+  std::memcpy(lpOutBuffer, &got, sizeof got);
+  if (lpcbReturned) *lpcbReturned = sizeof got;
+  return TRUE;
 }
 
 }  // namespace
