@@ -23,6 +23,7 @@ struct App {
   StatusMonitor monitor;
   PauseState paused;
   std::filesystem::path renderer;  // k72-render beside the program
+  std::string state_file;          // PAPPL's state
   size_t max_document_bytes = kDefaultMaxDocumentBytes;
 };
 

@@ -13,6 +13,10 @@
 #include "driver.h"
 #include "system.h"
 
+// PAPPL 1.3.1 keeps the main loop's option list past the server's end;
+// the leak checker of the sanitizer build leaves that one alone.
+extern "C" const char* __lsan_default_suppressions() { return "leak:_papplMainloopRunServer\nleak:cupsAddOption\n"; }
+
 namespace {
 
 bool print_device(const char* info, const char* uri, const char* id, void*) {

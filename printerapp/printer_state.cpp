@@ -80,7 +80,7 @@ std::vector<pappl_supply_t> supplies(const PrinterSnapshot& snapshot) {
   r.level = ribbon == RIBBON_NONE ? 0 : std::clamp<int>(c.ribbonLeft, 0, 100);
   r.type = c.ribbonKind == 0 ? PAPPL_SUPPLY_TYPE_INK_RIBBON : PAPPL_SUPPLY_TYPE_RIBBON_WAX;
   static const char* const kRibbonNames[] = {"Photo ribbon", "Color ribbon", "Monochrome ribbon", "Color(+P) ribbon"};
-  describe(r, ribbon <= RIBBON_COLORP ? kRibbonNames[ribbon] : ribbon == RIBBON_NONE ? "No ribbon" : "Ribbon");
+  describe(r, ribbon <= RIBBON_COLOR_P ? kRibbonNames[ribbon] : ribbon == RIBBON_NONE ? "No ribbon" : "Ribbon");
   out.push_back(r);
   pappl_supply_t f{};
   f.color = PAPPL_SUPPLY_COLOR_NO_COLOR;

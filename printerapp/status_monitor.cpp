@@ -65,6 +65,7 @@ PrinterSnapshot query_printer(const std::u16string& queue) {
   PrinterSnapshot snap;
   PrinterChannel channel;
   if (!open_printer_channel(&channel, queue.c_str(), CHANNEL_POLL_UI)) return snap;
+  const DWORD job = channel.JobId;
   channel.maxWaitMs = kStatusReplyWaitMs;
   BYTE reply[128];
   DWORD got = 0;
@@ -80,6 +81,16 @@ PrinterSnapshot query_printer(const std::u16string& queue) {
       snap.version = v;
   }
   close_printer_channel(&channel);
+  if (!snap.answered) {
+    // A raw job whose port failed would stay in the queue in error and
+    // hold every later job (and query): it goes.
+    std::u16string name = queue;
+    HANDLE h = nullptr;
+    if (OpenPrinterW(name.data(), &h, nullptr)) {
+      SetJobW(h, job, 0, nullptr, JOB_CONTROL_CANCEL);
+      ClosePrinter(h);
+    }
+  }
   return snap;
 }
 

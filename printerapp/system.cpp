@@ -47,6 +47,8 @@ void note_event(pappl_system_t*, pappl_printer_t* printer, pappl_job_t*, pappl_e
   app().paused.note_event(printer, event);
 }
 
+bool save_state(pappl_system_t* system, void*) { return papplSystemSaveState(system, app().state_file.c_str()); }
+
 fs::path program_dir() {
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
@@ -112,7 +114,6 @@ pappl_system_t* create_system(int n, cups_option_t* options, void*) {
     return nullptr;
   }
   papplSystemSetHostName(system, "localhost");
-  papplSystemSetFooterHTML(system, "K-72 disc label printer");
   auto list = drivers();
   papplSystemSetPrinterDrivers(system, static_cast<int>(list.size()), list.data(), autoadd_callback, nullptr,
                                driver_callback, nullptr);
@@ -123,7 +124,8 @@ pappl_system_t* create_system(int n, cups_option_t* options, void*) {
   g_app.paused.load(home / "paused-printers");
   g_app.paused.restore(system);
   papplSystemSetEventCallback(system, note_event, nullptr);
-  papplSystemSetSaveCallback(system, (pappl_save_cb_t)papplSystemSaveState, (void*)strdup(state.c_str()));
+  g_app.state_file = state;
+  papplSystemSetSaveCallback(system, save_state, nullptr);
   papplSystemAddTimerCallback(system, 0, kTimerSeconds, status_timer, nullptr);
   g_app.monitor.start();
   return system;

@@ -168,6 +168,44 @@ std::optional<PrinterState> printer_state(uint16_t port, const std::string& prin
   return out;
 }
 
+std::optional<std::vector<JobState>> all_jobs(uint16_t port, const std::string& printer) {
+  std::vector<JobState> out;
+  http_t* http = connect(port);
+  if (!http) return std::nullopt;
+  ipp_t* req = ippNewRequest(IPP_OP_GET_JOBS);
+  const std::string uri = "ipp://127.0.0.1:" + std::to_string(port) + resource(printer);
+  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+  const char* wanted[] = {"job-id", "job-state", "job-impressions-completed", "copies", "job-state-message"};
+  ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr, wanted);
+  ipp_t* resp = cupsDoRequest(http, req, resource(printer).c_str());
+  const bool answered = resp && ippGetStatusCode(resp) <= IPP_STATUS_OK_CONFLICTING;
+  if (answered) {
+    JobState cur;
+    bool in_job = false;
+    for (ipp_attribute_t* a = ippFirstAttribute(resp); a; a = ippNextAttribute(resp)) {
+      if (!ippGetName(a)) {  // a separator between jobs
+        if (in_job) out.push_back(cur);
+        cur = JobState{};
+        in_job = false;
+        continue;
+      }
+      if (ippGetGroupTag(a) != IPP_TAG_JOB) continue;
+      in_job = true;
+      const std::string name = ippGetName(a);
+      if (name == "job-state") cur.state = ippGetInteger(a, 0);
+      else if (name == "job-impressions-completed") cur.impressions_completed = ippGetInteger(a, 0);
+      else if (name == "copies") cur.copies = ippGetInteger(a, 0);
+      else if (name == "job-state-message") cur.message = ippGetString(a, 0, nullptr);
+    }
+    if (in_job) out.push_back(cur);
+  }
+  ippDelete(resp);
+  httpClose(http);
+  if (!answered) return std::nullopt;
+  return out;
+}
+
 std::optional<JobState> wait_job(uint16_t port, const std::string& printer, int job_id, int timeout_s) {
   std::optional<JobState> last;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);

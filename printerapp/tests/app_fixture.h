@@ -66,6 +66,9 @@ std::optional<JobState> job_state(uint16_t port, const std::string& printer, int
 std::optional<PrinterState> printer_state(uint16_t port, const std::string& printer);
 // Waits until the job reaches a final state (at most timeout_s); the last
 // state seen.
+// Every job the printer keeps (Get-Jobs, which-jobs=all); none when the
+// request fails.
+std::optional<std::vector<JobState>> all_jobs(uint16_t port, const std::string& printer);
 std::optional<JobState> wait_job(uint16_t port, const std::string& printer, int job_id, int timeout_s = 60);
 // Print-Job of a file; the job id, or 0 with *error.
 int print_file(uint16_t port, const std::string& printer, const std::filesystem::path& file, const char* format,

@@ -242,7 +242,8 @@ TEST_F(PrinterApp, SuppliesAndTheDiscComeFromThePrintersAnswers) {
     s = printer_state(app.port(), kQueue);
   } while ((!s || s->marker_levels != std::vector<int>{42, 37}) && std::chrono::steady_clock::now() < until);
   ASSERT_TRUE(s);
-  EXPECT_EQ(s->marker_levels, (std::vector<int>{42, 37}));
+  EXPECT_EQ(s->marker_levels, (std::vector<int>{42, 37}))
+      << testing::PrintToString(s->reasons) << k72test::run("k72ctl", "jobs " + kQueue).out;
   EXPECT_EQ(s->media_ready, (std::vector<std::string>{"om_disc-120mm_120x120mm"}));
 }
 
