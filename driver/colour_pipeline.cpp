@@ -7,6 +7,7 @@
 #include "k72rovu.h"
 #include "oplog.h"
 #include "page_image.h"
+#include "path_append.h"
 #include "settings_store.h"
 #include "trace.h"
 #include "von.h"
@@ -25,12 +26,6 @@ void note_w(const PDEV* pPDev, LPCWSTR label, LPCWSTR value) { log_line_w(pPDev-
 void note_d(const PDEV* pPDev, LPCWSTR label, int value) { log_line_d(pPDev->sn, K72_LOG_TAG, label, value); }
 void note_a(const PDEV* pPDev, LPCWSTR label, const char* value) { log_line_a(pPDev->sn, K72_LOG_TAG, label, value); }
 
-BOOL append_wide(WCHAR* path, LPCWSTR tail) {
-  if (lstrlenW(path) + lstrlenW(tail) >= MAX_PATH) return FALSE;
-  lstrcatW(path, tail);
-  return TRUE;
-}
-
 // Base + package + "\" + file: the file of the package's own folder. FALSE
 // when the package name is not a plain folder name or the path is too long.
 BOOL package_file_path(const colorini* pCI, const char* file, size_t fileField, WCHAR path[MAX_PATH]) {
@@ -46,8 +41,8 @@ BOOL package_file_path(const colorini* pCI, const char* file, size_t fileField, 
   }
   WCHAR package[17];
   lstrcpynW(package, pCI->pkgName, 17);
-  return append_wide(path, colorDirK72B) && append_wide(path, package) && append_wide(path, u"\\") &&
-         append_wide(path, wideFile);
+  return path_append(path, colorDirK72B) && path_append(path, package) && path_append(path, u"\\") &&
+         path_append(path, wideFile);
 }
 
 BOOL narrow_path(LPCWSTR wide, char out[kNarrowPathSize]) {
@@ -66,21 +61,6 @@ Fn bind(PPDEV pPDev, const char* name) {
 }
 
 }  // namespace
-
-BOOL colour_package_name_ok(LPCWSTR name) {
-  if (!name || !name[0]) return FALSE;
-  // The name fills at most the 16 characters of colorPack, terminator included.
-  bool onlyDots = true;
-  int length = 0;
-  for (; length < 16 && name[length]; ++length) {
-    const WCHAR c = name[length];
-    if (c < 0x20 || c == u'\\' || c == u'/' || c == u':') return FALSE;
-    if (c != u'.') onlyDots = false;
-  }
-  return length < 16 && !onlyDots;
-}
-
-colorini* find_colour_package(LPCWSTR name) { return colour_package_name_ok(name) ? CI_FindPackage(name) : nullptr; }
 
 void release_rovu_library(PPDEV pPDev) {
   if (pPDev->hZeduDuv) FreeLibrary(pPDev->hZeduDuv);

@@ -96,11 +96,6 @@ int send_image_data(PPDEV pPDev, PlaneSet* pPlanes, DWORD planeSize, DWORD ribbo
 #define OPMEMO_SIZE 512
 #define ROVU_ID_NONE 0xEE
 
-// The installed package of that name; none when the name is not a plain
-// folder name (empty, ".", "..", holding a separator or a drive colon) or
-// no such package is installed.
-colorini* find_colour_package(LPCWSTR name);
-BOOL colour_package_name_ok(LPCWSTR name);
 
 // Loads the package's image-processing library into hZeduDuv, builds the
 // gamma table (gamma_tbl) and, unless IccIntent is 3 or a test pattern is

@@ -25,6 +25,7 @@
 #include "page_image.h"
 #include "messenger_client.h"
 #include "page_transmission.h"
+#include "path_append.h"
 #include "printer_queries.h"
 #include "setdata.h"
 #include "trace.h"
@@ -199,7 +200,7 @@ DWORD load_package_and_memo(PAGE_JOB* job) {
     page_message(job, MSG_NO_COLOR_PACKAGE, MB_OK, 0);
     return PT_NO_PRINTER;
   }
-  job->pCI = find_colour_package(p->colorPack);
+  job->pCI = GetCIofPPDEV(p);
   if (!job->pCI) {
     page_message(job, MSG_COLORINI_ERROR, MB_OK, 0);
     return PT_NO_PRINTER;
@@ -246,16 +247,14 @@ DWORD send_setdata(PAGE_JOB* job) {
   lock_data();
   DWORD speed = get_trspeed(job->hPrinter2, static_cast<int>(job->ribbon), p->fwver);
   unlock_data();
-  WCHAR dir[MAX_PATH];
+  // The package's setdata files: <base><package>\Setdata\<package>...
+  WCHAR dir[MAX_PATH] = {};
   LPCWSTR base = p->fwver < FW_GENERATION_C ? colorDirK72B : colorDirK72C;
-  if (lstrlenW(base) + 2 * lstrlenW(p->colorPack) + 10 >= MAX_PATH) {
+  if (!path_append(dir, base) || !path_append(dir, p->colorPack) || !path_append(dir, u"\\Setdata\\") ||
+      !path_append(dir, p->colorPack)) {
     page_message(job, MSG_NO_COLOR_ADJUST, MB_OK, 0);
     return PT_NO_PRINTER;
   }
-  lstrcpyW(dir, base);
-  lstrcatW(dir, p->colorPack);
-  lstrcatW(dir, u"\\Setdata\\");
-  lstrcatW(dir, p->colorPack);
   if (!SuperSuperSetdata(p, dir, job->ribbon, speed)) {
     if (job_cancelled(job)) return PT_CANCELLED;
     page_message(job, MSG_NO_COLOR_ADJUST, MB_OK, 0);

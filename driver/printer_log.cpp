@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "path_append.h"
 #include "printer_command.h"
 #include "printer_queries.h"
 #include "trace.h"
@@ -107,16 +108,13 @@ void delete_old_log() {
   if (search == INVALID_HANDLE_VALUE) return;
   SYSTEMTIME now;
   GetSystemTime(&now);
-  int dir = lstrlenW(logdir);
   do {
     int year, month, day;
     if (!log_file_date(found.cFileName, &year, &month, &day)) continue;
     if (log_file_age(year, month, day, now.wYear, now.wMonth, now.wDay) <= PRINTER_LOG_KEEP_DAYS) continue;
     WCHAR path[MAX_PATH];
-    if (dir + lstrlenW(found.cFileName) >= MAX_PATH) continue;
     lstrcpynW(path, logdir, MAX_PATH);
-    lstrcatW(path, found.cFileName);
-    DeleteFileW(path);
+    if (path_append(path, found.cFileName)) DeleteFileW(path);
   } while (FindNextFileW(search, &found));
   FindClose(search);
 }

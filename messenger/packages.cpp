@@ -5,36 +5,18 @@ namespace {
 
 MSGR_PACKAGE* g_packages = nullptr;
 
-BOOL append(LPWSTR path, LPCWSTR more) {
-  int have = lstrlenW(path), add = lstrlenW(more);
-  if (have + add >= MAX_PATH) return FALSE;
-  lstrcpyW(path + have, more);
-  return TRUE;
+// A package folder of the scan; context carries the tag of its directory.
+void add_package(colorini_ui* ci, LPCWSTR, void* context) {
+  if (!ci) return;
+  MSGR_PACKAGE* p = static_cast<MSGR_PACKAGE*>(LocalAlloc(LPTR, sizeof(MSGR_PACKAGE)));
+  if (!p) return;
+  p->ci = *ci;
+  p->tag = *static_cast<const char*>(context);
+  p->next = g_packages;
+  g_packages = p;
 }
 
-void scan(LPCWSTR dir, char tag) {
-  WCHAR pattern[MAX_PATH];
-  lstrcpynW(pattern, dir, MAX_PATH);
-  if (!append(pattern, u"*")) return;
-  WIN32_FIND_DATAW found;
-  HANDLE find = FindFirstFileW(pattern, &found);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || found.cFileName[0] == u'.') continue;
-    WCHAR path[MAX_PATH];
-    lstrcpynW(path, dir, MAX_PATH);
-    if (!append(path, found.cFileName) || !append(path, u"\\color.ini")) continue;
-    colorini_ui* ci = CI_readini(path);
-    if (!ci) continue;
-    MSGR_PACKAGE* p = static_cast<MSGR_PACKAGE*>(LocalAlloc(LPTR, sizeof(MSGR_PACKAGE)));
-    if (!p) continue;
-    p->ci = *ci;
-    p->tag = tag;
-    p->next = g_packages;
-    g_packages = p;
-  } while (FindNextFileW(find, &found));
-  FindClose(find);
-}
+void scan(LPCWSTR dir, char tag) { CI_ScanPackageFolders(dir, add_package, &tag); }
 
 }  // namespace
 

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev valgrind
   libsqlite3-dev
   liblcms2-dev liblcms2-utils libgs-common
-  libcairo2-dev libfontconfig-dev fonts-dejavu-core
+  libcairo2-dev libfontconfig-dev fonts-dejavu-core fonts-wine
   libpng-dev libjpeg-dev libtiff-dev
   nlohmann-json3-dev
   qtbase5-dev fonts-noto-cjk

@@ -93,6 +93,12 @@ struct ColoriniNode {
 // file is missing, empty or unreadable. The caller copies the record.
 colorini* CI_readini(LPCWSTR fileName);
 
+// Calls found for every package folder of dir (a path ending in "\\"): with
+// its color.ini parsed into the static record of CI_readini, or with null
+// when that file could not be read; the folder is its name.
+typedef void (*CiPackageFound)(colorini* ci, LPCWSTR folder, void* context);
+void CI_ScanPackageFolders(LPCWSTR dir, CiPackageFound found, void* context);
+
 // Empties the list and adds one entry per package folder of the colour
 // package directory (set by VON_Init) whose color.ini could be read.
 void CI_GetColoriniInfo();
@@ -120,10 +126,16 @@ enum CiChoice {
 // name. stored may be null or empty. out receives the chosen name.
 CiChoice CI_ChoosePackage(LPCWSTR stored, WCHAR out[16]);
 
+// A package name that can stand for a folder of its own: not empty, not
+// only dots, no separator, drive colon or control character, and shorter
+// than the 16 characters of colorPack.
+BOOL colour_package_name_ok(LPCWSTR name);
+
 // The driver's lookup for its device context: any record with the wide
 // colour package name colorPack (16 characters) serves, so the driver's
-// PDEV is passed as it is once it exists.
+// PDEV is passed as it is once it exists. None when the name is not a plain
+// folder name (colour_package_name_ok) or no such package is installed.
 template <class DeviceContext>
 colorini* GetCIofPPDEV(const DeviceContext* pPDev) {
-  return pPDev ? CI_FindPackage(pPDev->colorPack) : nullptr;
+  return pPDev && colour_package_name_ok(pPDev->colorPack) ? CI_FindPackage(pPDev->colorPack) : nullptr;
 }

@@ -66,31 +66,52 @@ void CI_FreeColoriniInfo() {
   }
 }
 
-void CI_GetColoriniInfo() {
-  CI_FreeColoriniInfo();
+void CI_ScanPackageFolders(LPCWSTR dir, CiPackageFound found, void* context) {
   WCHAR pattern[MAX_PATH];
-  lstrcpynW(pattern, colorDirK72B, MAX_PATH);
+  lstrcpynW(pattern, dir, MAX_PATH);
   if (!path_append(pattern, u"*")) return;
-  WIN32_FIND_DATAW found;
-  HANDLE find = FindFirstFileW(pattern, &found);
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW(pattern, &entry);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || found.cFileName[0] == u'.') continue;
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || entry.cFileName[0] == u'.') continue;
     WCHAR path[MAX_PATH];
-    lstrcpynW(path, colorDirK72B, MAX_PATH);
+    lstrcpynW(path, dir, MAX_PATH);
     colorini* ci = nullptr;
-    if (path_append(path, found.cFileName) && path_append(path, u"\\color.ini")) ci = CI_readini(path);
-    ColoriniNode* node = ci ? static_cast<ColoriniNode*>(LocalAlloc(LPTR, sizeof(ColoriniNode))) : nullptr;
-    if (!node) {
-      log_line_w(K72_STARTUP_LOG, K72_LOG_TAG, u"color.ini not read:", found.cFileName);
-      continue;
-    }
-    node->ci = *ci;
-    node->ci.fileTag[K72_CI_TAG_FAMILY] = K72_CI_FAMILY;
-    node->next = g_first;
-    g_first = node;
-  } while (FindNextFileW(find, &found));
+    if (path_append(path, entry.cFileName) && path_append(path, u"\\color.ini")) ci = CI_readini(path);
+    found(ci, entry.cFileName, context);
+  } while (FindNextFileW(find, &entry));
   FindClose(find);
+}
+
+static void add_to_list(colorini* ci, LPCWSTR folder, void*) {
+  ColoriniNode* node = ci ? static_cast<ColoriniNode*>(LocalAlloc(LPTR, sizeof(ColoriniNode))) : nullptr;
+  if (!node) {
+    log_line_w(K72_STARTUP_LOG, K72_LOG_TAG, u"color.ini not read:", folder);
+    return;
+  }
+  node->ci = *ci;
+  node->ci.fileTag[K72_CI_TAG_FAMILY] = K72_CI_FAMILY;
+  node->next = g_first;
+  g_first = node;
+}
+
+void CI_GetColoriniInfo() {
+  CI_FreeColoriniInfo();
+  CI_ScanPackageFolders(colorDirK72B, add_to_list, nullptr);
+}
+
+BOOL colour_package_name_ok(LPCWSTR name) {
+  if (!name || !name[0]) return FALSE;
+  // The name fills at most the 16 characters of colorPack, terminator included.
+  bool onlyDots = true;
+  int length = 0;
+  for (; length < 16 && name[length]; ++length) {
+    const WCHAR c = name[length];
+    if (c < 0x20 || c == u'\\' || c == u'/' || c == u':') return FALSE;
+    if (c != u'.') onlyDots = false;
+  }
+  return length < 16 && !onlyDots;
 }
 
 ColoriniNode* CI_FirstPackage() { return g_first; }

@@ -49,16 +49,26 @@ void write_line(DWORD serial, WCHAR tag, LPCWSTR label, const Line& value) {
     if (high != 0 || size > K72_LOG_LIMIT) DeleteFileW(path);
   }
 
-  file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Append access: every write goes to the end of the file in one piece, so
+  // writers in several processes interleave whole lines. Whoever creates
+  // the file (an exclusive create) writes the byte-order mark.
+  bool fresh = false;
+  file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 2 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    fresh = file != INVALID_HANDLE_VALUE;
+    if (!fresh && GetLastError() == ERROR_FILE_EXISTS)
+      file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Not there any more: another writer restarted it in between; create again.
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) break;
+  }
   if (file == INVALID_HANDLE_VALUE) {
     trace_number("cannot open logfile. GLE", static_cast<int>(GetLastError()));
     trace_wtext(path);
     return;
   }
-  SetFilePointer(file, 0, nullptr, FILE_END);
-  // A new or restarted file begins with the byte-order mark.
-  bool fresh = GetFileSize(file, nullptr) == 0;
 
   SYSTEMTIME now;
   GetLocalTime(&now);

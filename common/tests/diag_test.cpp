@@ -1,6 +1,10 @@
 // Start-up, trace and operation log of the graphics driver's variant.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <set>
 
 #include <regex>
 #include <string>
@@ -232,6 +236,52 @@ TEST_F(OperationLog, NoLogDirectoryWritesNothingInTheWorkingFolder) {
   std::filesystem::current_path(before);
   EXPECT_TRUE(std::filesystem::is_empty(work));
   std::filesystem::remove_all(work);
+}
+
+TEST_F(OperationLog, WritersInSeveralProcessesInterleaveWholeLines) {
+  // The children are forked from this process, which must not run other
+  // threads (one might hold a lock the children then need).
+  size_t threads = 0;
+  for ([[maybe_unused]] const auto& t : std::filesystem::directory_iterator("/proc/self/task")) ++threads;
+  ASSERT_EQ(threads, 1u);
+  constexpr int kWriters = 4, kLines = 3000;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      WCHAR label[8] = {u'w', static_cast<WCHAR>(u'0' + w), u' ', 0};
+      for (int i = 0; i < kLines; ++i) log_line_d(9, u'D', label, i);
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::string bytes = read_file(file(9));
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+  std::string text;  // the ASCII of the UTF-16LE lines after the mark
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) text.push_back(bytes[i + 1] ? '?' : bytes[i]);
+  const std::regex line("\\d\\d/\\d\\d-\\d\\d:\\d\\d:\\d\\d\\|D\\|w([0-9]) (\\d+)");
+  std::set<std::pair<int, int>> seen;
+  size_t torn = 0, at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    std::smatch m;
+    std::string one = text.substr(at, end - at);
+    if (std::regex_match(one, m, line))
+      seen.insert({std::stoi(m[1]), std::stoi(m[2])});
+    else
+      ++torn;
+    at = end + 2;
+  }
+  EXPECT_EQ(torn, 0u);
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kWriters * kLines));
 }
 
 }  // namespace

@@ -385,8 +385,12 @@ TEST_F(ColourPipeline, PackageNamesThatArePathsAreNotInstalled) {
   std::ofstream(evil / "color.ini", std::ios::binary | std::ios::trunc) << ini;
   CI_GetColoriniInfo();
   ASSERT_NE(CI_FindPackage(u"..\\Outside"), nullptr);
-  EXPECT_EQ(find_colour_package(u"..\\Outside"), nullptr);
-  EXPECT_NE(find_colour_package(u"20070417B00"), nullptr);
+  // The driver's lookup refuses the name that is no plain folder name.
+  struct {
+    WCHAR colorPack[16];
+  } outside{u"..\\Outside"}, sample{u"20070417B00"};
+  EXPECT_EQ(GetCIofPPDEV(&outside), nullptr);
+  EXPECT_NE(GetCIofPPDEV(&sample), nullptr);
   for (LPCWSTR bad : {u"", u".", u"..", u"...", u"a\\b", u"a/b", u"C:x", u"tab\there"})
     EXPECT_FALSE(colour_package_name_ok(bad)) << std::u16string(bad).size();
   EXPECT_TRUE(colour_package_name_ok(u"20070417B00"));

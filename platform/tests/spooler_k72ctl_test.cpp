@@ -59,6 +59,20 @@ TEST_F(SpoolerCommands, PortsPrintersDataJobsAndCancel) {
   EXPECT_EQ(k72ctl("printer data 'Vorn K-72B(1xx)'").out,
             "fwvhr\tdword\t31\nColorPackage\tsz\t20070417B00\nBlob\tbinary\t00ff10\n");
 
+  // Values as their type and the settings store say: the store's dwords are
+  // signed (head rank 253 is -3), an expandable string is its text; a dword
+  // outside the store stays unsigned.
+  EXPECT_EQ(k72ctl("printer data 'Vorn K-72B(1xx)' fwvhr dword -3").status, 0);
+  EXPECT_EQ(k72ctl("printer data 'Vorn K-72B(1xx)' ColorPackage expand_sz 20070417B00").status, 0);
+  EXPECT_EQ(k72ctl("printer data 'Vorn K-72B(1xx)' Other dword 0xFFFFFFFD").status, 0);
+  EXPECT_EQ(k72ctl("printer data 'Vorn K-72B(1xx)' fwvhr").out, "-3\n");
+  EXPECT_EQ(k72ctl("printer data 'Vorn K-72B(1xx)' ColorPackage").out, "20070417B00\n");
+  EXPECT_EQ(k72ctl("printer data 'Vorn K-72B(1xx)' Other").out, "4294967293\n");
+  Result settings = k72ctl("settings 'Vorn K-72B(1xx)'");
+  EXPECT_EQ(settings.status, 0);
+  EXPECT_NE(settings.out.find("\nfwvhr\t-3\n"), std::string::npos) << settings.out;
+  EXPECT_NE(settings.out.find("\nColorPackage\t\"20070417B00\"\n"), std::string::npos) << settings.out;
+
   // A job held by a paused queue shows in the list until it is cancelled.
   std::u16string name = u"Vorn K-72B(1xx)";
   PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -98,6 +112,8 @@ TEST_F(SpoolerCommands, BadInputGivesOneLineAndNonZero) {
       "printer add 'Bad,Name' --port USB001",
       "printer data NoQueue",
       "printer data Q x dword notanumber",
+      "printer data Q x dword -2147483649",
+      "printer data Q x dword 0x100000000",
       "cancel 77",
       "cancel abc",
       "jobs NoQueue",

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "k72spoold: cannot load the spooler state from the registry (error %u)\n", err);
     return 1;
   }
+  service.install_present_devices();
   g_server = &server;
   struct sigaction sa {};
   sa.sa_handler = on_signal;

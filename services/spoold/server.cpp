@@ -243,6 +243,15 @@ Writer dispatch(Service& svc, Session& s, const std::vector<uint8_t>& frame, int
       err = svc.delete_monitor(s, name);
       break;
     }
+    case Op::kDeviceChange: {
+      auto id = r.str();
+      bool present = r.u32() != 0;
+      if (!check()) { err = ERROR_INVALID_PARAMETER; break; }
+      std::u16string queue;
+      err = svc.device_change(s, id, present, queue);
+      if (!err) fields.str(queue);
+      break;
+    }
     case Op::kClose:
       svc.close_session(s, true);
       close = true;

@@ -398,7 +398,20 @@ uint32_t Service::delete_driver(Session& s, const std::u16string& name) {
     for (auto& [key, p] : printers_)
       if (!p->removed && k72::equal_nocase(p->rec.driver, name)) return ERROR_PRINTER_DRIVER_IN_USE;
   }
-  return erase_driver(it->name);
+  std::u16string monitor = it->monitor;
+  if (uint32_t err = erase_driver(it->name)) return err;
+  // A language monitor that came with a driver package goes with the last
+  // driver that names it (its file stays for whoever removes the package).
+  if (!monitor.empty() && !inf_path_of(kMonitorsKey, monitor).empty()) {
+    bool used = false;
+    for (auto& d : drivers)
+      used = used || (!k72::equal_nocase(d.name, it->name) && k72::equal_nocase(d.monitor, monitor));
+    std::lock_guard guard(lock_);
+    for (auto& [key, p] : printers_)
+      used = used || (!p->removed && k72::equal_nocase(p->rec.monitor, monitor));
+    if (!used) erase_monitor(monitor);
+  }
+  return ERROR_SUCCESS;
 }
 
 uint32_t Service::enum_ports(std::vector<spool::PortRec>& out) {

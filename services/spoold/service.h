@@ -136,6 +136,12 @@ class Service {
   uint32_t enum_monitors(std::vector<spool::MonitorRec>& out);
   uint32_t add_monitor(Session& s, const spool::MonitorRec& rec);
   uint32_t delete_monitor(Session& s, const std::u16string& name);
+  // A device of the device manager arrived (present) or went: Plug and
+  // Play's installation of its staged package, or its queues offline.
+  uint32_t device_change(Session& s, const std::u16string& instance_id, bool present, std::u16string& queue);
+  // At start: every present device that a staged package serves gets its
+  // queue, as when it arrived.
+  void install_present_devices();
 
  private:
   Printer* find_printer(const std::u16string& name);  // lock held

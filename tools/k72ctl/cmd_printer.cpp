@@ -1,10 +1,12 @@
 // k72ctl printer: queues and their printer data.
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
 #include "command.h"
 #include "k72/strings.h"
 #include "spooler_util.h"
+#include "value_text.h"
 #include "win/winreg.h"
 
 namespace k72ctl {
@@ -23,33 +25,9 @@ const char kUsage[] =
     "delete  deletes the queue and its jobs\n"
     "data    the queue's printer data (key \"PrinterDriverData\"): without VALUE\n"
     "        lists \"NAME<TAB>TYPE<TAB>DATA\" per value; with VALUE prints it; with\n"
-    "        TYPE and DATA sets it. TYPE: dword (decimal or 0x hex), sz (text),\n"
-    "        binary (hex bytes such as 00ff10)";
-
-std::string hex_bytes(const std::vector<BYTE>& data) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (BYTE b : data) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
-
-std::string show(DWORD type, const std::vector<BYTE>& data) {
-  if (type == REG_DWORD && data.size() == 4) {
-    DWORD v;
-    std::memcpy(&v, data.data(), 4);
-    return std::to_string(v);
-  }
-  if (type == REG_SZ || type == REG_EXPAND_SZ) {
-    std::u16string s(data.size() / 2, u'\0');
-    std::memcpy(s.data(), data.data(), s.size() * 2);
-    while (!s.empty() && s.back() == 0) s.pop_back();
-    return k72::to_utf8(s);
-  }
-  return hex_bytes(data);
-}
+    "        TYPE and DATA sets it. TYPE: dword (decimal, negative or 0x hex),\n"
+    "        sz or expand_sz (text), binary (hex bytes such as 00ff10). Dwords of\n"
+    "        the settings store print signed, strings as their text";
 
 const char* type_name(DWORD type) {
   switch (type) {
@@ -68,18 +46,19 @@ std::optional<std::pair<DWORD, std::vector<BYTE>>> parse_value(const std::string
   if (type == "dword") {
     char* end = nullptr;
     errno = 0;
-    unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-    if (text.empty() || *end || errno || v > 0xFFFFFFFFull || text[0] == '-') return std::nullopt;
+    // 0 .. 0xFFFFFFFF, or a negative number as the store's signed dword.
+    long long v = std::strtoll(text.c_str(), &end, 0);
+    if (text.empty() || *end || errno || v > 0xFFFFFFFFll || v < INT32_MIN) return std::nullopt;
     DWORD d = static_cast<DWORD>(v);
     out.resize(4);
     std::memcpy(out.data(), &d, 4);
     return std::pair{DWORD(REG_DWORD), out};
   }
-  if (type == "sz") {
+  if (type == "sz" || type == "expand_sz") {
     std::u16string s = k72::to_utf16(text);
     out.resize((s.size() + 1) * 2);
     std::memcpy(out.data(), s.c_str(), out.size());
-    return std::pair{DWORD(REG_SZ), out};
+    return std::pair{DWORD(type == "sz" ? REG_SZ : REG_EXPAND_SZ), out};
   }
   if (type == "binary") {
     std::string digits;
@@ -132,7 +111,7 @@ int data(const std::vector<std::string>& args) {
       for (DWORD i = 0; i < count; ++i) {
         std::vector<BYTE> bytes(values[i].pData, values[i].pData + values[i].cbData);
         std::printf("%s\t%s\t%s\n", k72::to_utf8(values[i].pValueName).c_str(), type_name(values[i].dwType),
-                    show(values[i].dwType, bytes).c_str());
+                    value_text(values[i].pValueName, values[i].dwType, bytes, false).c_str());
       }
     }
   } else if (args.size() == 4) {
@@ -142,11 +121,11 @@ int data(const std::vector<std::string>& args) {
     std::vector<BYTE> buf(needed);
     if (err == ERROR_MORE_DATA) err = GetPrinterDataW(h, value.data(), &type, buf.data(), needed, &needed);
     if (err) rc = spooler_fail("printer", args[3], err);
-    else std::printf("%s\n", show(type, buf).c_str());
+    else std::printf("%s\n", value_text(value, type, buf, false).c_str());
   } else if (setting) {
     auto parsed = parse_value(args[4], args[5]);
     if (!parsed) {
-      rc = fail("printer", "cannot read '" + args[5] + "' as " + args[4] + " (types: dword, sz, binary)");
+      rc = fail("printer", "cannot read '" + args[5] + "' as " + args[4] + " (types: dword, sz, expand_sz, binary)");
     } else {
       std::u16string value = k72::to_utf16(args[3]);
       DWORD err = SetPrinterDataW(h, value.data(), parsed->first, parsed->second.data(),

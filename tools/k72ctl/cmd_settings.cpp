@@ -9,6 +9,7 @@
 #include "seed_defaults.h"
 #include "settings_store.h"
 #include "spooler_util.h"
+#include "value_text.h"
 #include "win/windows.h"
 
 namespace k72ctl {
@@ -35,18 +36,7 @@ std::string stored_text(HANDLE printer, const StoreValue& v, bool& present) {
   present = rc == ERROR_SUCCESS;
   if (!present) return {};
   data.resize(needed);
-  if (type == REG_DWORD && needed == 4) {
-    DWORD d;
-    std::memcpy(&d, data.data(), 4);
-    return std::to_string(d);
-  }
-  if (type == REG_SZ) {
-    std::u16string s(needed / 2, u'\0');
-    std::memcpy(s.data(), data.data(), s.size() * 2);
-    while (!s.empty() && s.back() == 0) s.pop_back();
-    return "\"" + k72::to_utf8(s) + "\"";
-  }
-  return std::to_string(needed) + " bytes of type " + std::to_string(type);
+  return value_text(v.name, type, data, true);
 }
 
 std::string default_text(const StoreValue& v) {

@@ -40,4 +40,25 @@ uint32_t stretch_dib(SURFOBJ* target, const StretchDib& op);
 // a COLORREF colour (0x00BBGGRR).
 uint32_t fill_rect(SURFOBJ* target, RECTL rect, COLORREF color);
 
+// Shapes, without antialiasing. The pen (null: no outline) is `pen_width`
+// pixels wide and centred on the figure's edge; the brush (null: no
+// inside) fills what lies inside the outline.
+struct ShapePaint {
+  const COLORREF* pen = nullptr;
+  LONG pen_width = 1;
+  const COLORREF* brush = nullptr;
+};
+
+// The ellipse inscribed in box.left..box.right - 1, box.top..box.bottom - 1
+// (pixel centres): centre c and semi-axes a, b. A pixel whose centre lies
+// within the ellipse of semi-axes a + w/2, b + w/2 and not strictly within
+// a - w/2, b - w/2 takes the pen; one strictly within the smaller takes the
+// brush (without a pen: within a, b).
+uint32_t draw_ellipse(SURFOBJ* target, RECTL box, const ShapePaint& paint);
+// The rectangle's edges are the pixel rows top and bottom - 1 and columns
+// left and right - 1; a pen of width w covers w pixels across each edge
+// (w/2 outside, the rest inside); the brush fills what is inside the pen's
+// band (without a pen: left <= x < right, top <= y < bottom).
+uint32_t draw_rectangle(SURFOBJ* target, RECTL box, const ShapePaint& paint);
+
 }  // namespace k72::gdi

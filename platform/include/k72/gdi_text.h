@@ -33,7 +33,20 @@ FLONG font_technology(const LOGFONTW& font);
 // glyph_mode as DrvGetGlyphMode answered: FO_GLYPHBITS draws one-bit glyph
 // bitmaps (every pixel is either the text colour or left alone), FO_PATHOBJ
 // fills the glyph outlines with antialiased edges.
-uint32_t draw_text(SURFOBJ* target, const TextRun& run, ULONG glyph_mode);
+// clip (device pixels, may be null) limits the pixels written.
+uint32_t draw_text(SURFOBJ* target, const TextRun& run, ULONG glyph_mode, const RECTL* clip = nullptr);
+
+// Metrics of the font in pixels: ascent, descent, cell height, average
+// character width (lfWidth when it is set).
+struct FontMetrics {
+  LONG ascent = 0, descent = 0, height = 0, average_width = 0;
+};
+FontMetrics font_metrics(const LOGFONTW& font);
+
+// The top left of the text's cell for a TextOutW point and alignment (TA_*
+// bits): centred or right-aligned along the text, baseline or bottom, both
+// turned by the escapement; rounded to the nearest pixel.
+POINT aligned_text_origin(const LOGFONTW& font, const std::u16string& text, int32_t x, int32_t y, uint32_t align);
 
 // Advance width and cell height of the text in the font, in pixels.
 SIZE text_extent(const LOGFONTW& font, const std::u16string& text);

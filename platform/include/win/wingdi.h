@@ -276,7 +276,12 @@ static_assert(sizeof(LOGFONTW) == 92);
 #define SHIFTJIS_CHARSET  128
 #define OUT_DEFAULT_PRECIS 0
 #define CLIP_DEFAULT_PRECIS 0
+#define OUT_TT_PRECIS 4
+#define CLIP_CHARACTER_PRECIS 1
 #define DEFAULT_QUALITY 0
+#define DRAFT_QUALITY 1
+#define PROOF_QUALITY 2
+#define NONANTIALIASED_QUALITY 3  // memory device contexts draw one-bit glyphs
 #define ANTIALIASED_QUALITY 4
 #define DEFAULT_PITCH 0
 
@@ -401,11 +406,13 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h);
 BOOL WINAPI DeleteObject(HGDIOBJ ho);
 int WINAPI FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr);
 
-// Text. Fonts are matched through fontconfig (DejaVu or Liberation stand
-// in for the face names of the original system). TextOutW draws at the top
-// left of the text's cell (TA_TOP | TA_LEFT), turned by lfEscapement; a
-// height of 0 means 12 points at the device's LOGPIXELSY. The default font
-// is the system's sans-serif face at that size.
+// Text. Face names are mapped to installed fonts by the platform's table
+// (k72/gdi_fonts.h) and matched through fontconfig. TextOutW's point is the
+// reference of the text alignment (SetTextAlign; default TA_TOP | TA_LEFT),
+// the text turned by lfEscapement about it; lfWidth, when not 0, is the
+// average character width the font is narrowed or widened to. A height of
+// 0 means 12 points at the device's LOGPIXELSY (96 on a memory device
+// context). The default font is the system's sans-serif face at that size.
 HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf);
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color);
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color);
@@ -420,12 +427,169 @@ BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl
 int WINAPI Escape(HDC hdc, int iEscape, int cjIn, LPCSTR pvIn, LPVOID pvOut);
 int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);
 
+// ---- Memory device contexts, DIB sections, pens, shapes ------------------------------
+// A memory device context (CreateCompatibleDC) draws at once into the bitmap
+// selected into it: a 24-bit DIB section (CreateDIBSection) whose bits the
+// caller may also read and write directly. Shapes are drawn without
+// antialiasing, so every pixel is either the pen's or brush's colour or
+// left alone; text is antialiased as the font's quality asks. Ellipse,
+// Rectangle, SetPixel and GetPixel work on memory device contexts only
+// (ERROR_NOT_SUPPORTED on a printer's).
+typedef struct tagBITMAP {
+  LONG bmType;
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;
+  WORD bmPlanes;
+  WORD bmBitsPixel;
+  LPVOID bmBits;
+} BITMAP, *PBITMAP, *LPBITMAP;
+
+typedef struct tagDIBSECTION {
+  BITMAP dsBm;
+  BITMAPINFOHEADER dsBmih;
+  DWORD dsBitfields[3];
+  HANDLE dshSection;
+  DWORD dsOffset;
+} DIBSECTION, *LPDIBSECTION, *PDIBSECTION;
+
+typedef struct tagLOGBRUSH {
+  UINT lbStyle;
+  COLORREF lbColor;
+  ULONG_PTR lbHatch;
+} LOGBRUSH, *PLOGBRUSH, *LPLOGBRUSH;
+#define BS_SOLID 0
+#define BS_NULL 1
+#define BS_HOLLOW BS_NULL
+
+// Pen styles: only solid and null pens draw; a cosmetic pen is one pixel
+// wide, a geometric pen its width (line ends are square either way).
+#define PS_SOLID 0
+#define PS_NULL 5
+#define PS_INSIDEFRAME 6
+#define PS_STYLE_MASK 0x0000000F
+#define PS_ENDCAP_ROUND 0x00000000
+#define PS_ENDCAP_SQUARE 0x00000100
+#define PS_ENDCAP_FLAT 0x00000200
+#define PS_ENDCAP_MASK 0x00000F00
+#define PS_JOIN_ROUND 0x00000000
+#define PS_JOIN_BEVEL 0x00001000
+#define PS_JOIN_MITER 0x00002000
+#define PS_JOIN_MASK 0x0000F000
+#define PS_COSMETIC 0x00000000
+#define PS_GEOMETRIC 0x00010000
+#define PS_TYPE_MASK 0x000F0000
+
+#define WHITE_PEN 6
+#define BLACK_PEN 7
+#define NULL_PEN 8
+
+// GetCurrentObject kinds.
+#define OBJ_PEN 1
+#define OBJ_BRUSH 2
+#define OBJ_DC 3
+#define OBJ_FONT 6
+#define OBJ_BITMAP 7
+#define OBJ_MEMDC 10
+
+// Text alignment (SetTextAlign): the reference point of TextOutW.
+#define TA_NOUPDATECP 0
+#define TA_UPDATECP 1
+#define TA_LEFT 0
+#define TA_RIGHT 2
+#define TA_CENTER 6
+#define TA_TOP 0
+#define TA_BOTTOM 8
+#define TA_BASELINE 24
+#define GDI_ERROR 0xFFFFFFFFu
+
+// DrawTextW formats.
+#define DT_TOP 0x00000000
+#define DT_LEFT 0x00000000
+#define DT_CENTER 0x00000001
+#define DT_RIGHT 0x00000002
+#define DT_VCENTER 0x00000004
+#define DT_BOTTOM 0x00000008
+#define DT_WORDBREAK 0x00000010
+#define DT_SINGLELINE 0x00000020
+#define DT_NOCLIP 0x00000100
+#define DT_CALCRECT 0x00000400
+#define DT_NOPREFIX 0x00000800
+
+typedef struct tagTEXTMETRICW {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  WCHAR tmFirstChar;
+  WCHAR tmLastChar;
+  WCHAR tmDefaultChar;
+  WCHAR tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+} TEXTMETRICW, *PTEXTMETRICW, *LPTEXTMETRICW;
+
+// A memory device context; hdc (may be null) is ignored, as every memory
+// context draws into 24-bit bitmaps. Until a bitmap is selected, drawing
+// does nothing.
+HDC WINAPI CreateCompatibleDC(HDC hdc);
+// A 24-bit BI_RGB bitmap of the header's size and row order (biHeight > 0
+// bottom-up), its rows padded to 4 bytes, all bytes 0; *ppvBits receives
+// the lowest address of the bits. Other formats fail with
+// ERROR_INVALID_PARAMETER; the section handle must be null.
+HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, VOID** ppvBits, HANDLE hSection,
+                                DWORD offset);
+HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color);
+HPEN WINAPI ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUSH* plbrush, DWORD cStyle,
+                         const DWORD* pstyle);
+HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type);
+// BITMAP or DIBSECTION of a bitmap, LOGFONTW of a font; returns the bytes
+// written (or needed, when pv is null), 0 for an unknown handle.
+int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv);
+
+// The outline with the selected pen (centred on the figure's edge), the
+// inside with the selected brush. The figure of Ellipse is inscribed in
+// left..right-1, top..bottom-1.
+BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom);
+BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom);
+COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color);
+COLORREF WINAPI GetPixel(HDC hdc, int x, int y);
+
+// Logical point (0, 0) lands on the device point of the viewport origin.
+BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
+BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT lppt);
+
+UINT WINAPI SetTextAlign(HDC hdc, UINT align);
+UINT WINAPI GetTextAlign(HDC hdc);
+BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
+// Lines split at "\n" (a "\r" before it is dropped), each as high as the
+// font's cell, aligned in the rectangle as the format asks (DT_VCENTER and
+// DT_BOTTOM for DT_SINGLELINE only; DT_WORDBREAK breaks lines between words
+// that would pass the right edge); clipped to the rectangle unless
+// DT_NOCLIP (on a memory device context; a printer's records the lines
+// unclipped). Returns the height of the text, 0 on failure; DT_CALCRECT
+// only measures, widening or lowering the rectangle to fit.
+int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
+
 #define CreateDC CreateDCW
 #define CreateIC CreateICW
 #define StartDoc StartDocW
 #define CreateFontIndirect CreateFontIndirectW
 #define TextOut TextOutW
 #define GetTextExtentPoint32 GetTextExtentPoint32W
+#define GetObject GetObjectW
+#define DrawText DrawTextW
+#define GetTextMetrics GetTextMetricsW
 
 #ifdef __cplusplus
 }

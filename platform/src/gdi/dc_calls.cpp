@@ -110,20 +110,30 @@ bool emit_record(PrinterDC& dc, rec::Type type, std::span<const uint8_t> payload
   return emit(dc, rec::record(type, payload));
 }
 
-// A drawing call needs an open page of a printing context.
+// A drawing call needs a memory context or an open page of a printing
+// context.
 PrinterDC* drawing_dc(HDC hdc) {
   PrinterDC* dc = find_dc(hdc);
   if (!dc) return nullptr;
-  if (!dc->in_page) {
+  if (!dc->memory && !dc->in_page) {
     SetLastError(dc->info_only ? ERROR_INVALID_HANDLE : ERROR_INVALID_PRINTER_STATE);
     return nullptr;
   }
   return dc;
 }
 
+// A solid rectangle in logical units: drawn at once or recorded.
 bool record_fill(PrinterDC& dc, LONG left, LONG top, LONG right, LONG bottom, COLORREF color) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
+  auto shift = [](LONG v, LONG by) { return static_cast<LONG>(std::clamp<int64_t>(int64_t{v} + by, INT32_MIN, INT32_MAX)); };
+  left = shift(left, dc.origin.x), right = shift(right, dc.origin.x);
+  top = shift(top, dc.origin.y), bottom = shift(bottom, dc.origin.y);
+  if (dc.memory) {
+    SURFOBJ so;
+    if (memory_surface(dc, &so)) fill_rect(&so, RECTL{left, top, right, bottom}, color);
+    return true;
+  }
   rec::Builder b;
   b.i32(left).i32(top).i32(right).i32(bottom).u32(color & 0x00FFFFFF);
   return emit_record(dc, rec::kFillRect, b.bytes());
@@ -141,8 +151,9 @@ bool record_escape(PrinterDC& dc, int escape, int cj, const void* in) {
   return emit_record(dc, rec::kEscape, b.bytes());
 }
 
-// The selected font with its height resolved (0: 12 points).
-LOGFONTW resolved_font(const PrinterDC& dc) {
+}  // namespace
+
+LOGFONTW k72::gdi::resolved_font(const PrinterDC& dc) {
   LOGFONTW lf{};
   if (dc.font) font_of(dc.font, &lf);
   if (lf.lfHeight == 0) {
@@ -151,6 +162,36 @@ LOGFONTW resolved_font(const PrinterDC& dc) {
   }
   return lf;
 }
+
+bool k72::gdi::text_out(PrinterDC& dc, int x, int y, const std::u16string& text, const RECT* clip) {
+  LOGFONTW lf = resolved_font(dc);
+  if (std::abs(static_cast<int64_t>(lf.lfHeight)) > kMaxFontHeight || text.size() > rec::kMaxTextChars) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  POINT at = aligned_text_origin(lf, text, x, y, dc.text_align);
+  int32_t dx = static_cast<int32_t>(std::clamp<int64_t>(int64_t{at.x} + dc.origin.x, INT32_MIN, INT32_MAX));
+  int32_t dy = static_cast<int32_t>(std::clamp<int64_t>(int64_t{at.y} + dc.origin.y, INT32_MIN, INT32_MAX));
+  if (dc.memory) {
+    SURFOBJ so;
+    if (!memory_surface(dc, &so) || text.empty()) return true;
+    TextRun run{dx, dy, dc.text_color, dc.bk_mode, dc.bk_color, lf, text};
+    RECTL device_clip{};
+    if (clip)
+      device_clip = RECTL{clip->left + dc.origin.x, clip->top + dc.origin.y, clip->right + dc.origin.x,
+                          clip->bottom + dc.origin.y};
+    uint32_t err = draw_text(&so, run, lf.lfQuality == NONANTIALIASED_QUALITY ? FO_GLYPHBITS : FO_PATHOBJ,
+                             clip ? &device_clip : nullptr);
+    if (err) SetLastError(err);
+    return err == ERROR_SUCCESS;
+  }
+  rec::Builder b;
+  b.i32(dx).i32(dy).u32(dc.text_color).i32(dc.bk_mode).u32(dc.bk_color).raw(&lf, sizeof lf);
+  for (char16_t c : text) b.raw(&c, 2);
+  return emit_record(dc, rec::kText, b.bytes());
+}
+
+namespace {
 
 int close_page(PrinterDC& dc) {
   dc.in_page = false;
@@ -185,8 +226,8 @@ BOOL WINAPI DeleteDC(HDC hdc) {
 int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi) {
   PrinterDC* dc = find_dc(hdc);
   if (!dc) return SP_ERROR;
-  if (dc->info_only || dc->in_doc || !lpdi) {
-    SetLastError(dc->info_only ? ERROR_INVALID_HANDLE : dc->in_doc ? ERROR_INVALID_PRINTER_STATE
+  if (dc->info_only || dc->memory || dc->in_doc || !lpdi) {
+    SetLastError(dc->info_only || dc->memory ? ERROR_INVALID_HANDLE : dc->in_doc ? ERROR_INVALID_PRINTER_STATE
                                                                    : ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
@@ -285,6 +326,20 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
   if (!dc) return 0;
   const GDIINFO& g = dc->gdiinfo;
   auto i = [](ULONG v) { return static_cast<int>(v); };
+  if (dc->memory) {  // a display-like context of its bitmap's size
+    SURFOBJ so{};
+    bool has = memory_surface(*dc, &so);
+    switch (index) {
+      case TECHNOLOGY: return DT_RASDISPLAY;
+      case HORZRES: return has ? so.sizlBitmap.cx : 1;
+      case VERTRES: return has ? so.sizlBitmap.cy : 1;
+      case BITSPIXEL: return 24;
+      case PLANES: return 1;
+      case LOGPIXELSX: return i(g.ulLogPixelsX);
+      case LOGPIXELSY: return i(g.ulLogPixelsY);
+      default: return 0;
+    }
+  }
   switch (index) {
     case DRIVERVERSION: return i(g.ulVersion);
     case TECHNOLOGY: return i(g.ulTechnology);
@@ -347,6 +402,17 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
     return 0;
   }
   size_t rows = static_cast<size_t>(h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight);
+  if (dc->memory) {
+    SURFOBJ so;
+    if (!memory_surface(*dc, &so)) return SrcHeight < 0 ? -SrcHeight : SrcHeight;
+    StretchDib op{xDest + dc->origin.x, yDest + dc->origin.y, DestWidth, DestHeight, xSrc, ySrc, SrcWidth, SrcHeight,
+                  dc->stretch_mode, &h, static_cast<const uint8_t*>(lpBits), stride * rows};
+    if (uint32_t err = stretch_dib(&so, op)) {
+      SetLastError(err);
+      return 0;
+    }
+    return SrcHeight < 0 ? -SrcHeight : SrcHeight;
+  }
   if (stride * rows > rec::kMaxPayload - rec::kStretchDibFixed) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
@@ -421,15 +487,7 @@ BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  LOGFONTW lf = resolved_font(*dc);
-  if (std::abs(static_cast<int64_t>(lf.lfHeight)) > kMaxFontHeight) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  rec::Builder b;
-  b.i32(x).i32(y).u32(dc->text_color).i32(dc->bk_mode).u32(dc->bk_color).raw(&lf, sizeof lf);
-  for (int i = 0; i < c; ++i) b.raw(&lpString[i], 2);
-  return emit_record(*dc, rec::kText, b.bytes()) ? TRUE : FALSE;
+  return text_out(*dc, x, y, std::u16string(lpString, lpString + c), nullptr) ? TRUE : FALSE;
 }
 
 BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {

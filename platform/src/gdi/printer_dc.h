@@ -1,4 +1,6 @@
-// The device contexts of printers as the application side sees them.
+// The device contexts of the application side: printers (drawing recorded
+// into the job) and memory device contexts (drawing into a DIB section at
+// once); and the objects selected into them.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +15,23 @@ namespace k72::gdi {
 
 using DocumentEventFn = INT(WINAPI*)(HANDLE, HDC, INT, ULONG, PVOID, ULONG, PVOID);
 
+// A brush, pen, font or bitmap behind an HGDIOBJ.
+struct GdiObject {
+  enum Kind { kBrush, kPen, kFont, kBitmap } kind = kBrush;
+  COLORREF color = 0;  // brush, pen
+  bool null = false;   // a null brush or pen draws nothing
+  LONG width = 1;      // pen width in pixels (cosmetic pens 1)
+  LOGFONTW font{};
+  // A DIB section: 24-bit rows of `stride` bytes, bottom-up when the
+  // header's height is positive.
+  BITMAPINFOHEADER header{};
+  size_t stride = 0;
+  std::unique_ptr<uint8_t[]> bits;
+};
+
 struct PrinterDC {
   bool info_only = false;
+  bool memory = false;  // a memory device context: draws into `bitmap` at once
   std::u16string printer;
   HANDLE hprinter = nullptr;     // the application's own handle on the queue
   DocumentEventFn document_event = nullptr;  // of the driver's printer interface DLL
@@ -28,8 +45,13 @@ struct PrinterDC {
   int stretch_mode = BLACKONWHITE;
   HGDIOBJ brush = nullptr;  // null: the white stock brush
   HGDIOBJ font = nullptr;   // null: the default font
+  HGDIOBJ pen = nullptr;    // null: the black stock pen
+  HGDIOBJ bitmap_handle = nullptr;    // memory device contexts: the selected bitmap
+  std::shared_ptr<GdiObject> bitmap;  // kept while selected, even when deleted meanwhile
   COLORREF text_color = RGB(0, 0, 0), bk_color = RGB(255, 255, 255);
   int bk_mode = OPAQUE;
+  UINT text_align = TA_LEFT | TA_TOP;
+  POINT origin{0, 0};  // viewport origin: device point of logical (0, 0)
   ~PrinterDC();
 };
 
@@ -42,5 +64,18 @@ bool delete_dc(HDC hdc);
 bool brush_color(HGDIOBJ brush, COLORREF* color);
 // The LOGFONTW of a font made by CreateFontIndirectW.
 bool font_of(HGDIOBJ font, LOGFONTW* out);
+// A pen's colour and width; false for the null pen or an unknown handle.
+bool pen_of(HGDIOBJ pen, COLORREF* color, LONG* width);
+
+// The surface of a memory device context's selected bitmap; false when
+// none is selected.
+bool memory_surface(PrinterDC& dc, SURFOBJ* out);
+
+// TextOutW's work: the text at the logical point by the context's
+// alignment, drawn at once (memory, clipped to `clip` in logical units when
+// given) or recorded into the page (unclipped).
+bool text_out(PrinterDC& dc, int x, int y, const std::u16string& text, const RECT* clip);
+// The selected font with its height resolved (0: 12 points).
+LOGFONTW resolved_font(const PrinterDC& dc);
 
 }  // namespace k72::gdi

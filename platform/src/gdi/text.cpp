@@ -9,6 +9,13 @@
 #include <memory>
 #include <numbers>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+
+#include "k72/gdi_fonts.h"
 #include "k72/gdi_text.h"
 #include "k72/strings.h"
 #include "win/winerror.h"
@@ -33,15 +40,53 @@ std::string face_name(const LOGFONTW& font) {
     if (!c) break;
     name += c;
   }
-  return name.empty() ? std::string("sans-serif") : k72::to_utf8(name);
+  return installed_family(name);
 }
 
-// The installed font closest to the request; outline tells its kind.
-Face match_font(const LOGFONTW& font, bool* outline) {
+// The font's own average character width at the context's size: the
+// OS/2 table's figure, as Windows takes it, else the mean advance of the
+// Latin letters.
+double natural_average_width(cairo_t* cr) {
+  double size = 0;
+  cairo_matrix_t m;
+  cairo_get_font_matrix(cr, &m);
+  size = m.yy;
+  cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
+  if (FT_Face face = cairo_ft_scaled_font_lock_face(scaled)) {
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    double width = 0;
+    if (os2 && os2->xAvgCharWidth > 0 && face->units_per_EM > 0)
+      width = size * os2->xAvgCharWidth / face->units_per_EM;
+    cairo_ft_scaled_font_unlock_face(scaled);
+    if (width > 0) return width;
+  }
+  cairo_text_extents_t te;
+  cairo_text_extents(cr, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", &te);
+  return te.x_advance / 52;
+}
+
+// The installed font closest to the request; outline tells its kind. A
+// face that lacks characters of the text gives way to one that has them
+// (fontconfig ranks coverage above the family), as Windows links fonts
+// for scripts a face does not cover.
+Face match_font(const LOGFONTW& font, std::u16string_view text, bool* outline) {
   Pattern want(FcPatternCreate());
   if (!want) return nullptr;
   std::string family = face_name(font);
   FcPatternAddString(want.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  bool beyond_ascii = false;
+  for (char16_t c : text) beyond_ascii = beyond_ascii || c > 0x7E;
+  if (beyond_ascii) {
+    FcCharSet* chars = FcCharSetCreate();
+    for (size_t i = 0; i < text.size(); ++i) {
+      char32_t c = text[i];
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+        c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+      if (c > 0x20) FcCharSetAddChar(chars, c);
+    }
+    FcPatternAddCharSet(want.get(), FC_CHARSET, chars);
+    FcCharSetDestroy(chars);
+  }
   FcPatternAddInteger(want.get(), FC_WEIGHT, font.lfWeight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(want.get(), FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcConfigSubstitute(nullptr, want.get(), FcMatchPattern);
@@ -58,8 +103,8 @@ Face match_font(const LOGFONTW& font, bool* outline) {
 }
 
 // Sets the font on a context at the size the request means.
-bool set_font(cairo_t* cr, const LOGFONTW& font, bool antialias) {
-  Face face = match_font(font, nullptr);
+bool set_font(cairo_t* cr, const LOGFONTW& font, bool antialias, std::u16string_view text = {}) {
+  Face face = match_font(font, text, nullptr);
   if (!face) return false;
   cairo_set_font_face(cr, face.get());
   cairo_font_options_t* options = cairo_font_options_create();
@@ -75,20 +120,31 @@ bool set_font(cairo_t* cr, const LOGFONTW& font, bool antialias) {
     cairo_font_extents(cr, &fe);
     if (fe.ascent + fe.descent > 0) cairo_set_font_size(cr, height * height / (fe.ascent + fe.descent));
   }
+  if (font.lfWidth > 0) {  // an average character width: narrow or widen the glyphs to it
+    double natural = natural_average_width(cr);
+    cairo_matrix_t m;
+    cairo_get_font_matrix(cr, &m);
+    if (natural > 0) {
+      m.xx *= font.lfWidth / natural;
+      cairo_set_font_matrix(cr, &m);
+    }
+  }
   return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
 }
 
-// Lays colour onto the surface through an A8 mask of the same size.
-void composite(SURFOBJ* target, cairo_surface_t* mask, COLORREF color) {
+// Lays colour onto the surface through an A8 mask whose pixel (0, 0) lies
+// on the surface's pixel `at`, within `area` (device pixels, already
+// inside the surface).
+void composite(SURFOBJ* target, cairo_surface_t* mask, POINTL at, const RECTL& area, COLORREF color) {
   cairo_surface_flush(mask);
   const uint8_t* alpha = cairo_image_surface_get_data(mask);
   int stride = cairo_image_surface_get_stride(mask);
   const int c[3] = {static_cast<int>((color >> 16) & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                     static_cast<int>(color & 0xFF)};
-  for (LONG y = 0; y < target->sizlBitmap.cy; ++y) {
-    const uint8_t* a = alpha + static_cast<ptrdiff_t>(y) * stride;
+  for (LONG y = area.top; y < area.bottom; ++y) {
+    const uint8_t* a = alpha + static_cast<ptrdiff_t>(y - at.y) * stride - at.x;
     uint8_t* out = static_cast<uint8_t*>(target->pvScan0) + static_cast<ptrdiff_t>(y) * target->lDelta;
-    for (LONG x = 0; x < target->sizlBitmap.cx; ++x) {
+    for (LONG x = area.left; x < area.right; ++x) {
       int v = a[x];
       if (!v) continue;
       for (int k = 0; k < 3; ++k)
@@ -97,25 +153,64 @@ void composite(SURFOBJ* target, cairo_surface_t* mask, COLORREF color) {
   }
 }
 
+// The device pixels the run may touch: its cell and ink, turned, with a
+// margin; null when the font cannot be had.
+bool run_bounds(const TextRun& run, const std::string& utf8, RECTL* out) {
+  Image scratch(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+  Context cr(cairo_create(scratch.get()));
+  if (!set_font(cr.get(), run.font, true, run.text)) return false;
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr.get(), &fe);
+  cairo_text_extents_t te;
+  cairo_text_extents(cr.get(), utf8.c_str(), &te);
+  double x0 = std::min(0.0, te.x_bearing), x1 = std::max(te.x_advance, te.x_bearing + te.width);
+  double y0 = std::min(0.0, fe.ascent + te.y_bearing), y1 = std::max(fe.ascent + fe.descent, fe.ascent + te.y_bearing + te.height);
+  double angle = -run.font.lfEscapement * std::numbers::pi / 1800.0;
+  double co = std::cos(angle), si = std::sin(angle);
+  double lo_x = 1e18, lo_y = 1e18, hi_x = -1e18, hi_y = -1e18;
+  for (double px : {x0, x1})
+    for (double py : {y0, y1}) {
+      double dx = run.x + px * co - py * si, dy = run.y + px * si + py * co;
+      lo_x = std::min(lo_x, dx), hi_x = std::max(hi_x, dx), lo_y = std::min(lo_y, dy), hi_y = std::max(hi_y, dy);
+    }
+  double margin = 2 + std::abs(static_cast<double>(run.font.lfHeight)) / 4;
+  auto clampl = [](double v) { return static_cast<LONG>(std::clamp(v, -1e9, 1e9)); };
+  *out = RECTL{clampl(std::floor(lo_x - margin)), clampl(std::floor(lo_y - margin)), clampl(std::ceil(hi_x + margin)),
+               clampl(std::ceil(hi_y + margin))};
+  return true;
+}
+
 }  // namespace
 
 FLONG font_technology(const LOGFONTW& font) {
   bool outline = true;
-  match_font(font, &outline);
+  match_font(font, {}, &outline);
   return outline ? FM_INFO_TECH_TRUETYPE : FM_INFO_TECH_BITMAP;
 }
 
-uint32_t draw_text(SURFOBJ* target, const TextRun& run, ULONG glyph_mode) {
+uint32_t draw_text(SURFOBJ* target, const TextRun& run, ULONG glyph_mode, const RECTL* clip) {
   if (!target || target->iBitmapFormat != BMF_24BPP || !target->pvScan0) return ERROR_INVALID_PARAMETER;
   if (std::abs(static_cast<int64_t>(run.font.lfHeight)) > kMaxFontHeight) return ERROR_INVALID_PARAMETER;
   if (run.text.empty()) return ERROR_SUCCESS;
-  Image mask(cairo_image_surface_create(CAIRO_FORMAT_A8, target->sizlBitmap.cx, target->sizlBitmap.cy));
+  std::string utf8 = k72::to_utf8(run.text);
+  // The mask covers only what the run can touch, within the surface and clip.
+  RECTL area;
+  if (!run_bounds(run, utf8, &area)) return ERROR_INVALID_PARAMETER;
+  area.left = std::max<LONG>(area.left, 0), area.top = std::max<LONG>(area.top, 0);
+  area.right = std::min<LONG>(area.right, target->sizlBitmap.cx);
+  area.bottom = std::min<LONG>(area.bottom, target->sizlBitmap.cy);
+  if (clip) {
+    area.left = std::max(area.left, clip->left), area.top = std::max(area.top, clip->top);
+    area.right = std::min(area.right, clip->right), area.bottom = std::min(area.bottom, clip->bottom);
+  }
+  if (area.right <= area.left || area.bottom <= area.top) return ERROR_SUCCESS;
+  POINTL at{area.left, area.top};
+  Image mask(cairo_image_surface_create(CAIRO_FORMAT_A8, area.right - area.left, area.bottom - area.top));
   if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return ERROR_NOT_ENOUGH_MEMORY;
   Context cr(cairo_create(mask.get()));
-  if (!set_font(cr.get(), run.font, glyph_mode != FO_GLYPHBITS)) return ERROR_INVALID_PARAMETER;
-  cairo_translate(cr.get(), run.x, run.y);
+  if (!set_font(cr.get(), run.font, glyph_mode != FO_GLYPHBITS, run.text)) return ERROR_INVALID_PARAMETER;
+  cairo_translate(cr.get(), run.x - at.x, run.y - at.y);
   cairo_rotate(cr.get(), -run.font.lfEscapement * std::numbers::pi / 1800.0);
-  std::string utf8 = k72::to_utf8(run.text);
   cairo_font_extents_t fe;
   cairo_font_extents(cr.get(), &fe);
   if (run.bk_mode == OPAQUE) {
@@ -126,7 +221,7 @@ uint32_t draw_text(SURFOBJ* target, const TextRun& run, ULONG glyph_mode) {
     cairo_rectangle(cr.get(), 0, 0, te.x_advance, fe.ascent + fe.descent);
     cairo_fill(cr.get());
     cairo_restore(cr.get());
-    composite(target, mask.get(), run.bk_color);
+    composite(target, mask.get(), at, area, run.bk_color);
     cairo_save(cr.get());
     cairo_identity_matrix(cr.get());
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
@@ -136,14 +231,44 @@ uint32_t draw_text(SURFOBJ* target, const TextRun& run, ULONG glyph_mode) {
   cairo_move_to(cr.get(), 0, fe.ascent);
   cairo_show_text(cr.get(), utf8.c_str());
   if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return ERROR_INVALID_PARAMETER;
-  composite(target, mask.get(), run.color);
+  composite(target, mask.get(), at, area, run.color);
   return ERROR_SUCCESS;
+}
+
+FontMetrics font_metrics(const LOGFONTW& font) {
+  Image scratch(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+  Context cr(cairo_create(scratch.get()));
+  if (!set_font(cr.get(), font, true)) return FontMetrics{};
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr.get(), &fe);
+  FontMetrics m;
+  m.ascent = std::lround(fe.ascent);
+  m.descent = std::lround(fe.descent);
+  m.height = std::lround(fe.ascent + fe.descent);
+  m.average_width = font.lfWidth > 0 ? font.lfWidth : std::lround(natural_average_width(cr.get()));
+  return m;
+}
+
+POINT aligned_text_origin(const LOGFONTW& font, const std::u16string& text, int32_t x, int32_t y, uint32_t align) {
+  double along = 0, down = 0;
+  if ((align & TA_CENTER) == TA_CENTER || (align & TA_CENTER) == TA_RIGHT) {
+    SIZE extent = text_extent(font, text);
+    along = (align & TA_CENTER) == TA_CENTER ? -extent.cx / 2.0 : -static_cast<double>(extent.cx);
+  }
+  if ((align & TA_BASELINE) == TA_BASELINE) down = -static_cast<double>(font_metrics(font).ascent);
+  else if ((align & TA_BASELINE) == TA_BOTTOM) down = -static_cast<double>(font_metrics(font).height);
+  if (along == 0 && down == 0) return POINT{x, y};
+  // Along the text and down its cell, both turned by the escapement.
+  double angle = font.lfEscapement * std::numbers::pi / 1800.0;
+  double dx = along * std::cos(angle) + down * std::sin(angle);
+  double dy = -along * std::sin(angle) + down * std::cos(angle);
+  return POINT{static_cast<LONG>(std::lround(x + dx)), static_cast<LONG>(std::lround(y + dy))};
 }
 
 SIZE text_extent(const LOGFONTW& font, const std::u16string& text) {
   Image scratch(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
   Context cr(cairo_create(scratch.get()));
-  if (!set_font(cr.get(), font, true)) return SIZE{0, 0};
+  if (!set_font(cr.get(), font, true, text)) return SIZE{0, 0};
   std::string utf8 = k72::to_utf8(text);
   cairo_text_extents_t te;
   cairo_text_extents(cr.get(), utf8.c_str(), &te);

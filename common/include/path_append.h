@@ -1,4 +1,5 @@
-// Building paths in fixed MAX_PATH buffers.
+// Building paths in fixed MAX_PATH buffers: the one path join of the DLLs
+// and the messenger.
 #pragma once
 
 #include "win/windows.h"
