@@ -170,6 +170,11 @@ void Printer::versions_reply(std::vector<uint8_t>& reply) const {
   put_text(reply, 14, st_.hct, 4);
 }
 
+namespace {
+constexpr std::size_t kTemperaturesAt = 16;        // heater, K, C, M, Y, P
+constexpr std::size_t kRibbonTemperatureAt = 28;
+}  // namespace
+
 void Printer::consumables_reply(std::vector<uint8_t>& reply) const {
   reply.assign(30, 0);
   reply[2] = static_cast<uint8_t>(st_.ribbon_type);
@@ -179,8 +184,11 @@ void Printer::consumables_reply(std::vector<uint8_t>& reply) const {
   reply[6] = static_cast<uint8_t>(st_.film_remaining);
   put32(reply, 8, st_.life_count);
   put32(reply, 12, st_.second_count);
-  for (std::size_t i = 0; i < st_.temperatures.size(); ++i)
-    put16(reply, 16 + 2 * i, st_.temperatures[i]);
+  // Bytes 16-27: heater, then the K, C, M, Y and P heads, as hosts read
+  // them; the ribbon's temperature follows at 28-29.
+  for (std::size_t i = 1; i < st_.temperatures.size(); ++i)
+    put16(reply, kTemperaturesAt + 2 * (i - 1), st_.temperatures[i]);
+  put16(reply, kRibbonTemperatureAt, st_.temperatures[0]);
 }
 
 void Printer::serial_reply(std::vector<uint8_t>& reply) const {
