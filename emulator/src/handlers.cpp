@@ -349,8 +349,10 @@ void Printer::print_start(int64_t now) {
   img.ribbon_code = sent;
   img.small_disc = st_.small_disc;
   for (int p = 0; p < 5; ++p) img.planes[p] = have_plane_[p] ? planes_[p].get() : nullptr;
-  ev_->printed(img);
+  // The counter is kept before its picture is written: an emulator killed
+  // in between skips a number rather than writing over a picture.
   stored(Stored::state);
+  ev_->printed(img);
 }
 
 void Printer::transfer(int64_t now) {
