@@ -63,10 +63,13 @@ void set_check(HWND list, int row, bool on) {
   ListView_SetItemState(list, row, INDEXTOSTATEIMAGEMASK(on ? 2 : 1), LVIS_STATEIMAGEMASK);
 }
 
-constexpr int kListWidth = 420;  // pixels of the list at the dialog's font
+constexpr int kListWidthDu = 280;  // the template's list width in dialog units
 
 void fill_list(HWND dlg) {
   HWND list = GetDlgItem(dlg, IDC_LIST);
+  RECT r{0, 0, kListWidthDu, 0};
+  MapDialogRect(dlg, &r);
+  const int kListWidth = r.right > 0 ? r.right : kListWidthDu;
   ListView_SetExtendedListViewStyle(list, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
   if (!g_setup.uninstall_mode) {
     SetWindowLongPtrW(list, GWL_STYLE, GetWindowLongPtrW(list, GWL_STYLE) | LVS_SINGLESEL);

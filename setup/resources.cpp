@@ -17,9 +17,9 @@ const DialogItem kSetup[] = {
     {IDC_BANNER, Kind::Static, 0, 0, 300, 36, u""},
     {IDC_TITLE, Kind::Static, 10, 6, 280, 10, u""},
     {IDC_SUBTITLE, Kind::Static, 20, 18, 270, 16, u""},
-    {IDC_MESSAGE, Kind::Static, 10, 44, 280, 20, u""},
-    {IDC_LIST, Kind::ListView, 10, 68, 280, 82, u"", kListStyle},
-    {IDC_BUSY, Kind::Progress, 10, 104, 280, 10, u"", 0, true},
+    {IDC_MESSAGE, Kind::Static, 10, 40, 280, 58, u""},
+    {IDC_LIST, Kind::ListView, 10, 100, 280, 54, u"", kListStyle},
+    {IDC_BUSY, Kind::Progress, 10, 120, 280, 10, u"", 0, true},
     {IDC_ACTION, Kind::Button, 178, 160, 54, 14, u"", BS_DEFPUSHBUTTON | WS_TABSTOP},
     {IDCANCEL, Kind::Button, 236, 160, 54, 14, u"", WS_TABSTOP},
 };
