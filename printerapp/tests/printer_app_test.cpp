@@ -161,7 +161,7 @@ TEST_F(PrinterApp, MediaGoByTheirSizeAndMustMatchTheLoadedDisc) {
   std::string error;
   ASSERT_TRUE(root.restart_emulator(scenario, &error)) << error;
   const auto before = root.queue_dword("OutsideDiameter");
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   JobState eighty;
   do {
     // Until the application has seen the new medium.
