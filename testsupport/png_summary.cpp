@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace k72test {
@@ -21,6 +22,7 @@ PngSummary read_png(const std::filesystem::path& file) {
   std::set<uint32_t> seen;
   for (size_t i = 0; i + 2 < px.size(); i += 3) seen.insert(uint32_t{px[i]} << 16 | px[i + 1] << 8 | px[i + 2]);
   out.colours = seen.size();
+  out.rgb = std::move(px);
   return out;
 }
 
