@@ -61,15 +61,12 @@ int SuperSuperSetdata(PPDEV pPDev, LPCWSTR setdataDir, DWORD ribbon, DWORD speed
   int count = ribbon == RIBBON_PHOTO ? setdata_dye_count : setdata_wax_count;
   for (int e = 0; e < count; ++e) {
     const SetdataEntry& entry = list[e];
-    bool lettered = entry.letters[0] != ' ';
+    bool lettered = setdata_lettered(entry);
     for (const char* letter = entry.letters; *letter; ++letter) {
       // <dir>_<letter><suffix>, or <dir><suffix> for a single file.
       WCHAR path[MAX_PATH];
       char name[32];
-      if (lettered)
-        std::snprintf(name, sizeof(name), "_%c%s", *letter, entry.suffix);
-      else
-        std::snprintf(name, sizeof(name), "%s", entry.suffix);
+      if (!setdata_file_part(entry, *letter, name, sizeof(name))) return 0;
       int dirLen = lstrlenW(setdataDir);
       int nameLen = static_cast<int>(std::strlen(name));
       if (dirLen + nameLen >= MAX_PATH) return 0;
@@ -77,8 +74,8 @@ int SuperSuperSetdata(PPDEV pPDev, LPCWSTR setdataDir, DWORD ribbon, DWORD speed
       for (int i = 0; i <= nameLen; ++i) path[dirLen + i] = static_cast<WCHAR>(static_cast<unsigned char>(name[i]));
 
       if (!read_setdata_file(path, buffer.data(), entry.size, pPDev->sn)) return 0;
-      char command[16];
-      std::snprintf(command, sizeof(command), "%.3s%04u", entry.sendPrefix, static_cast<unsigned>(entry.size));
+      char command[8];
+      setdata_load_command(entry, command);
       patch_transfer_speed(buffer.data(), entry.size, entry.suffix, ribbon, speed, pPDev->fwver);
       if (!OutputBytes(pPDev, command, 7) || (pPDev->Flags & PDEVF_CANCEL_JOB)) return 0;
       if (!OutputBytes(pPDev, buffer.data(), entry.size) || (pPDev->Flags & PDEVF_CANCEL_JOB)) return 0;

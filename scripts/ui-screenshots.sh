@@ -34,8 +34,13 @@ shots=$K72_ROOT/shots
 for lang in en ja; do
   K72_UI_LANG=$lang "$bin/k72prefs" --screenshot "$shots/$lang" "$printer" >/dev/null
   K72_UI_LANG=$lang "$bin/k72prefs" --printer-properties --screenshot "$shots/$lang" "$printer" >/dev/null
-  # Status is the preferences' page, Version the properties' only page.
-  cp "$shots/$lang"/preferences-*.png "$out/ui-status-$lang.png"
+  # The preferences' pages in their order (Status last), Version the
+  # properties' only page.
+  cp "$shots/$lang"/preferences-1-*.png "$out/ui-standard-$lang.png"
+  cp "$shots/$lang"/preferences-2-*.png "$out/ui-colorbalance-$lang.png"
+  cp "$shots/$lang"/preferences-3-*.png "$out/ui-coloradjust-$lang.png"
+  pages=("$shots/$lang"/preferences-*.png)
+  cp "${pages[-1]}" "$out/ui-status-$lang.png"
   cp "$shots/$lang"/properties-1-*.png "$out/ui-version-$lang.png"
 done
 # The messenger's file-out dialog, driven over its pipe.

@@ -12,7 +12,7 @@
 
 #define UI_NAME_CHARS 128     // printer names, media names: 127 and a terminator
 #define UI_KEY_CHARS 130      // the record's key: 129 and a terminator
-#define UI_MEDIA_MAX 64
+#define UI_MEDIA_MAX 256    // media list entries a record holds
 
 // One medium as the pages use it: lengths in millimetres.
 struct MediaEntryUI {
@@ -75,6 +75,9 @@ struct Uidata {
   int fw_number;
   BYTE f_monotone_org;
   BYTE f_iro;
+  // The registry's media list had entries the record could not hold (too
+  // many, or names too long); the save then deletes no key it does not know.
+  int media_list_cut;
 };
 
 // ---- process-wide state (entry.cpp) -------------------------------------
@@ -124,6 +127,8 @@ int decode_counter_reply(DWORD* counter, const BYTE* r, DWORD n);
 // The factory defaults and damaged-record repair of one memo record.
 void repair_memo_record(Uidata* p, int i, const colorini* ci);
 int memo_group_of(int record);
+// Reads memo record number (0-255) of the printer into out; 0 on failure.
+int read_memo_record(HANDLE job, HANDLE port, DWORD jobId, int number, opmemo* out);
 int version_number(const char* digits);
 
 // ---- messages (strings.cpp) -----------------------------------------------

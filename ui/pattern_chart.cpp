@@ -132,16 +132,17 @@ int draw_color_chart(HDC dc, HFONT flat, int ribbonCode, const Uidata* p) {
   return 1;
 }
 
-void draw_color_adjust_image(int ribbonCode, Uidata* p, LPCWSTR printerName) {
-  if (ribbonCode < RIBBON_PHOTO || ribbonCode > RIBBON_COLOR_P || !p) return;
-  if (!pattern_busy_take()) return;
+int draw_color_adjust_image(int ribbonCode, Uidata* p, LPCWSTR printerName) {
+  if (ribbonCode < RIBBON_PHOTO || ribbonCode > RIBBON_COLOR_P || !p) return 0;
+  if (!pattern_busy_take()) return 0;
+  int printed = 0;
   HDC dc = g_pattern.bitmap ? CreateCompatibleDC(nullptr) : nullptr;
   HFONT flat = nullptr, turned = nullptr;
   if (dc && create_pattern_fonts(&flat, &turned)) {
     HGDIOBJ old_bitmap = SelectObject(dc, g_pattern.bitmap);
     HGDIOBJ old_font = SelectObject(dc, flat);
     if (draw_color_chart(dc, flat, ribbonCode, p))
-      print_pattern_image(printerName, p, NCA_BD_COLOR_ADJUST, u"K-72 Color Adjusting Image");
+      printed = print_pattern_image(printerName, p, NCA_BD_COLOR_ADJUST, u"K-72 Color Adjusting Image");
     SelectObject(dc, old_font);
     SelectObject(dc, old_bitmap);
     DeleteObject(flat);
@@ -149,4 +150,5 @@ void draw_color_adjust_image(int ribbonCode, Uidata* p, LPCWSTR printerName) {
   }
   if (dc) DeleteDC(dc);
   pattern_busy_release();
+  return printed;
 }

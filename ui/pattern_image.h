@@ -96,7 +96,8 @@ void draw_image(int pattern, int ribbonCode, Uidata* p, LPCWSTR printerName);
 // Draws the colour adjusting chart for the record's package and ribbon.
 int draw_color_chart(HDC dc, HFONT flat, int ribbonCode, const Uidata* p);
 // Draws and prints the chart; takes and releases the busy flag itself.
-void draw_color_adjust_image(int ribbonCode, Uidata* p, LPCWSTR printerName);
+// 1 when it was printed.
+int draw_color_adjust_image(int ribbonCode, Uidata* p, LPCWSTR printerName);
 
 // ---- printing (pattern_print.cpp) ----------------------------------------------
 // Marks the printer data for the driver's test-pattern mode (ncaBd) and

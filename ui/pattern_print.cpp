@@ -1,6 +1,7 @@
 // Printing a pattern image: the printer data marked for the driver's
 // test-pattern mode, the bitmap sent as one page, and the wait until the
 // job is in the queue.
+#include "pages.h"
 #include "pattern_image.h"
 #include "printer_exchange.h"
 #include "settings_readers.h"
@@ -71,4 +72,8 @@ int print_pattern_image(LPCWSTR printerName, const Uidata* p, DWORD ncaBd, LPCWS
   }
   ClosePrinter(printer);
   return printed;
+}
+
+int print_colour_adjust_chart(Uidata* p, int ribbonCode) {
+  return p ? draw_color_adjust_image(ribbonCode, p, p->devName) : 0;
 }

@@ -148,7 +148,7 @@ static int owns_record(const colorini* ci, int i) {
   return (i < 40 && i == photo) || (i < 80 && i == wax + 40) || (i < MEMO_RECORDS_USED && i == wax + 80);
 }
 
-static int read_memo_record(HANDLE job, HANDLE port, DWORD jobId, int number, opmemo* out) {
+int read_memo_record(HANDLE job, HANDLE port, DWORD jobId, int number, opmemo* out) {
   char command[8];
   std::snprintf(command, sizeof(command), "F20%04d", number);
   BYTE reply[OPMEMO_SIZE];

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "k72b_ui.h"
+#include "pages.h"
 #include "oplog.h"
 #include "settings_readers.h"
 #include "settings_store.h"
@@ -18,9 +19,9 @@ struct PageDesc {
 
 // The procedures of the pages this build has; the others are null.
 const PageDesc kPages[] = {
-    {u"STANDARD", IDS_STANDARD, nullptr},
-    {u"COLORBALANCE", IDS_COLORBALANCE, nullptr},
-    {u"COLORADJUST", IDS_COLORADJUST, nullptr},
+    {u"STANDARD", IDS_STANDARD, StandardPageProc},
+    {u"COLORBALANCE", IDS_COLORBALANCE, ColorBalancePageProc},
+    {u"COLORADJUST", IDS_COLORADJUST, ColorAdjustPageProc},
     {u"MAINTENANCE", IDS_MAINTENANCE, nullptr},
     {u"STATUS", IDS_STATUS, StatusPageProc},
     {u"VERSION_INFO", IDS_VERSION, VersionPageProc},
@@ -62,7 +63,7 @@ LONG document_sheet_init(PPROPSHEETUI_INFO pInfo, PDOCUMENTPROPERTYHEADER pdph) 
     result = add_page(pInfo, pages[i], p->devName);
     ++added;
   }
-  // Until the settings pages exist a sheet without them shows the version.
+  // A list whose pages this build lacks still gives a sheet.
   if (added == 0) result = add_page(pInfo, PAGE_VERSION, p->devName);
   return result;
 }

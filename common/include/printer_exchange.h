@@ -22,7 +22,14 @@ typedef struct PrinterChannel {
   DWORD pollMs;
   DWORD maxWaitMs;
   DWORD cbJobInfo;   // size of the job's level-1 information
+  DWORD failedStep;  // CHANNEL_FAILED_*: where the last exchange failed
 } PrinterChannel;
+
+// Where an exchange failed: the tools treat a failed reply read as done.
+#define CHANNEL_FAILED_NONE  0
+#define CHANNEL_FAILED_WRITE 1  // WritePrinter, or the job information size
+#define CHANNEL_FAILED_JOB   2  // the job never reached the printer
+#define CHANNEL_FAILED_READ  3  // ReadPrinter on the port
 
 // Write forms of a command with a parameter block.
 #define EXCHANGE_TWO_WRITES 0  // the text, then the block (user interface)
@@ -32,6 +39,14 @@ typedef struct PrinterChannel {
 // Returns 1, or 0 with the reason in the last-error value (nothing is left
 // open then).
 int open_printer_channel(PrinterChannel* pChannel, LPCWSTR pPrinterName, DWORD pollMs);
+
+// The same in its steps, for callers that tell each failure apart: open the
+// queue (default access), start the RAW document of that name, open the
+// port's read handle. Each returns 1, or 0 with the last-error value and
+// leaves what was opened before for close_printer_channel.
+int channel_open_queue(PrinterChannel* pChannel, LPCWSTR pPrinterName, DWORD pollMs);
+int channel_start_document(PrinterChannel* pChannel, LPCWSTR pDocName);
+int channel_open_port(PrinterChannel* pChannel);
 
 // One exchange: writes the bytes (and the parameter block after them, in a
 // second write unless EXCHANGE_ONE_WRITE), waits until the job is printing,
@@ -45,6 +60,10 @@ int exchange_on_channel(PrinterChannel* pChannel, const BYTE* pBytes, DWORD cbBy
 // every other one as its seven characters followed by its parameter block.
 int exchange_printer_command(PrinterChannel* pChannel, const PrinterCommand* pCommand, BYTE* pReply,
                              DWORD* pcbRead);
+
+// Reads on after a reply that came short (a port may deliver a reply in
+// pieces) until *pcbRead reaches cbReply or a read brings nothing.
+void channel_read_rest(PrinterChannel* pChannel, BYTE* pReply, DWORD cbReply, DWORD* pcbRead);
 
 // Ends the job and closes both handles.
 void close_printer_channel(PrinterChannel* pChannel);

@@ -5,6 +5,8 @@
 // compares them by the same table.
 #pragma once
 
+#include <cstdio>
+
 #include "win/windef.h"
 
 struct SetdataEntry {
@@ -34,8 +36,30 @@ inline constexpr SetdataEntry setdata_dye[] = {
     {"C81", "C91", 4360, " ", "_CNV.ect.dye"},  {"S02", "R04", 50, " ", "_CNV.cnd.dye"},
 };
 
+// The adjustment entries, which the driver never sends (they hold the
+// printer's mechanical data) but the setdata tool loads and compares.
+inline constexpr SetdataEntry setdata_wax_adj = {"C06", "C16", 32, " ", "_CNV.adj.wax"};
+inline constexpr SetdataEntry setdata_dye_adj = {"C26", "C36", 32, " ", "_CNV.adj.dye"};
+
 inline constexpr int setdata_wax_count = sizeof(setdata_wax) / sizeof(setdata_wax[0]);
 inline constexpr int setdata_dye_count = sizeof(setdata_dye) / sizeof(setdata_dye[0]);
+
+// 1 when the entry is one file per letter.
+inline bool setdata_lettered(const SetdataEntry& entry) { return entry.letters[0] != ' '; }
+
+// The part of a file's name after the package (setdata) name: "_" with the
+// letter and the suffix for a lettered entry ("_Y.gms.wax"), the suffix
+// alone otherwise ("_CNV.pre.wax"). Returns 0 when it does not fit.
+inline int setdata_file_part(const SetdataEntry& entry, char letter, char* out, int size) {
+  int n = setdata_lettered(entry) ? std::snprintf(out, size, "_%c%s", letter, entry.suffix)
+                                  : std::snprintf(out, size, "%s", entry.suffix);
+  return n > 0 && n < size;
+}
+
+// The load command of an entry: the send prefix and the size as "%04d".
+inline void setdata_load_command(const SetdataEntry& entry, char (&out)[8]) {
+  std::snprintf(out, sizeof(out), "%.3s%04u", entry.sendPrefix, static_cast<unsigned>(entry.size % 10000));
+}
 
 // The largest entry: one buffer of this size serves every file.
 #define SETDATA_MAX_SIZE 4360

@@ -78,7 +78,7 @@ int port_read_handle_name(HANDLE hPrinter, LPWSTR pOut, DWORD cchOut) {
   return ok;
 }
 
-int open_printer_channel(PrinterChannel* pChannel, LPCWSTR pPrinterName, DWORD pollMs) {
+int channel_open_queue(PrinterChannel* pChannel, LPCWSTR pPrinterName, DWORD pollMs) {
   if (pChannel == nullptr || pPrinterName == nullptr || pPrinterName[0] == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -86,21 +86,32 @@ int open_printer_channel(PrinterChannel* pChannel, LPCWSTR pPrinterName, DWORD p
   std::memset(pChannel, 0, sizeof(*pChannel));
   pChannel->pollMs = pollMs;
   pChannel->maxWaitMs = CHANNEL_PRINTING_WAIT_MAX;
-
   if (!OpenPrinterW(const_cast<LPWSTR>(pPrinterName), &pChannel->hPrinter, nullptr)) {
     pChannel->hPrinter = nullptr;
     return 0;
   }
-  DOC_INFO_1W doc = {const_cast<LPWSTR>(CHANNEL_DOCUMENT_NAME), nullptr, const_cast<LPWSTR>(u"RAW")};
+  return 1;
+}
+
+int channel_start_document(PrinterChannel* pChannel, LPCWSTR pDocName) {
+  DOC_INFO_1W doc = {const_cast<LPWSTR>(pDocName), nullptr, const_cast<LPWSTR>(u"RAW")};
   pChannel->JobId = StartDocPrinterW(pChannel->hPrinter, 1, reinterpret_cast<LPBYTE>(&doc));
-  if (pChannel->JobId == 0) {
-    release_channel(pChannel, 1);
-    return 0;
-  }
+  return pChannel->JobId != 0;
+}
+
+int channel_open_port(PrinterChannel* pChannel) {
   WCHAR portName[MAX_PATH + 16];
   if (!port_read_handle_name(pChannel->hPrinter, portName, sizeof(portName) / sizeof(portName[0])) ||
       !OpenPrinterW(portName, &pChannel->hPort, nullptr)) {
     pChannel->hPort = nullptr;
+    return 0;
+  }
+  return 1;
+}
+
+int open_printer_channel(PrinterChannel* pChannel, LPCWSTR pPrinterName, DWORD pollMs) {
+  if (!channel_open_queue(pChannel, pPrinterName, pollMs)) return 0;
+  if (!channel_start_document(pChannel, CHANNEL_DOCUMENT_NAME) || !channel_open_port(pChannel)) {
     release_channel(pChannel, 1);
     return 0;
   }
@@ -167,6 +178,7 @@ int exchange_on_channel(PrinterChannel* pChannel, const BYTE* pBytes, DWORD cbBy
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  pChannel->failedStep = CHANNEL_FAILED_WRITE;
 
   // The size of the job's information, asked before every write.
   DWORD needed = 0;
@@ -191,11 +203,17 @@ int exchange_on_channel(PrinterChannel* pChannel, const BYTE* pBytes, DWORD cbBy
     if (cbParam != 0 && !write_all(pChannel->hPrinter, pParam, cbParam)) return 0;
   }
 
+  pChannel->failedStep = CHANNEL_FAILED_JOB;
   if (!wait_until_printing(pChannel)) return 0;
+  pChannel->failedStep = CHANNEL_FAILED_NONE;
   if (cbReply == 0) return 1;
 
   DWORD got = 0;
-  if (!ReadPrinter(pChannel->hPort, pReply, cbReply, &got)) return 0;
+  if (pChannel->hPort == nullptr || !ReadPrinter(pChannel->hPort, pReply, cbReply, &got)) {
+    if (pChannel->hPort == nullptr) SetLastError(ERROR_INVALID_HANDLE);
+    pChannel->failedStep = CHANNEL_FAILED_READ;
+    return 0;
+  }
   if (pcbRead != nullptr) *pcbRead = got;
   return 1;
 }
@@ -221,6 +239,14 @@ int exchange_printer_command(PrinterChannel* pChannel, const PrinterCommand* pCo
   return exchange_on_channel(pChannel, reinterpret_cast<const BYTE*>(pCommand->text), PRINTER_COMMAND_LENGTH,
                              pCommand->param, pCommand->cbParam, EXCHANGE_TWO_WRITES, pReply, pCommand->cbReply,
                              pcbRead);
+}
+
+void channel_read_rest(PrinterChannel* pChannel, BYTE* pReply, DWORD cbReply, DWORD* pcbRead) {
+  while (*pcbRead < cbReply) {
+    DWORD got = 0;
+    if (!ReadPrinter(pChannel->hPort, pReply + *pcbRead, cbReply - *pcbRead, &got) || got == 0) return;
+    *pcbRead += got;
+  }
 }
 
 void close_printer_channel(PrinterChannel* pChannel) {

@@ -1,6 +1,7 @@
 #include "state_store.h"
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -119,6 +120,15 @@ PrinterState load_state(const fs::path& dir) {
     if (s.firmware.size() != 4 || s.fpga.size() != 4 || s.hct.size() != 4 ||
         s.log_position >= kLogBytes)
       throw std::runtime_error(state_file.string() + ": values out of range");
+  }
+  // Pictures already there keep their numbers, whatever the counter says.
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir / "prints", ec)) {
+    const std::string name = e.path().filename().string();
+    unsigned number = 0;
+    char rest = 0;
+    if (std::sscanf(name.c_str(), "%u.pn%c", &number, &rest) == 2 && rest == 'g' && number > s.prints_rendered)
+      s.prints_rendered = number;
   }
   if (fs::exists(dir / "memo.bin")) {
     s.memo = read_file(dir / "memo.bin");

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "k72/root.h"
 #include "k72/strings.h"
 #include "port_monitor.h"
+#include "spool_files.h"
 #include "win/winspool.h"
 
 namespace k72::spoold {
@@ -55,10 +57,12 @@ Session Service::make_session(uid_t uid) const {
 }
 
 uint32_t Service::start() {
-  std::error_code ec;
-  std::filesystem::create_directories(spool_dir_, ec);
-  if (ec) return ERROR_PATH_NOT_FOUND;
-  std::filesystem::permissions(spool_dir_, std::filesystem::perms::owner_all, ec);
+  // The spool folder is the service's alone: its files name owners and
+  // output files.
+  if (std::string why = own_folder(spool_dir_, 0700); !why.empty()) {
+    std::fprintf(stderr, "k72spoold: %s\n", why.c_str());
+    return ERROR_ACCESS_DENIED;
+  }
 
   std::vector<spool::PrinterRec> printers;
   std::vector<spool::PortRec> ports;
@@ -398,7 +402,20 @@ uint32_t Service::delete_driver(Session& s, const std::u16string& name) {
     for (auto& [key, p] : printers_)
       if (!p->removed && k72::equal_nocase(p->rec.driver, name)) return ERROR_PRINTER_DRIVER_IN_USE;
   }
-  return erase_driver(it->name);
+  std::u16string monitor = it->monitor;
+  if (uint32_t err = erase_driver(it->name)) return err;
+  // A language monitor that came with a driver package goes with the last
+  // driver that names it (its file stays for whoever removes the package).
+  if (!monitor.empty() && !inf_path_of(kMonitorsKey, monitor).empty()) {
+    bool used = false;
+    for (auto& d : drivers)
+      used = used || (!k72::equal_nocase(d.name, it->name) && k72::equal_nocase(d.monitor, monitor));
+    std::lock_guard guard(lock_);
+    for (auto& [key, p] : printers_)
+      used = used || (!p->removed && k72::equal_nocase(p->rec.monitor, monitor));
+    if (!used) erase_monitor(monitor);
+  }
+  return ERROR_SUCCESS;
 }
 
 uint32_t Service::enum_ports(std::vector<spool::PortRec>& out) {

@@ -301,3 +301,19 @@ uint32_t delete_data(const std::u16string& printer, const std::u16string& key, c
 }
 
 }  // namespace k72::spoold
+
+namespace k72::spoold {
+
+uint32_t set_inf_path(const char16_t* base, const std::u16string& name, const std::u16string& inf) {
+  Key k;
+  if (uint32_t err = k.open(path(base, name), KEY_ALL_ACCESS)) return err;
+  return k.set_str(u"InfPath", inf);
+}
+
+std::u16string inf_path_of(const char16_t* base, const std::u16string& name) {
+  Key k;
+  if (k.open(path(base, name), KEY_READ)) return {};
+  return k.str(u"InfPath");
+}
+
+}  // namespace k72::spoold

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "k72/spooler.h"
 #include "protocol.h"
 
 namespace k72::spoold {
@@ -21,8 +22,7 @@ inline constexpr const char16_t* kPrintKey = u"SYSTEM\\CurrentControlSet\\Contro
 inline constexpr const char16_t* kPrintersKey = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
 inline constexpr const char16_t* kPortsKey = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Ports";
 inline constexpr const char16_t* kMonitorsKey = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors";
-inline constexpr const char16_t* kDriversKey =
-    u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3";
+inline constexpr const char16_t* kDriversKey = k72::spooler::kDriversKey;
 inline constexpr const char16_t* kDriverDataKey = u"PrinterDriverData";
 
 // Each call returns a Windows error number.
@@ -37,6 +37,11 @@ uint32_t erase_port(const std::u16string& name);
 uint32_t load_drivers(std::vector<DriverRec>& out);
 uint32_t save_driver(const DriverRec& rec);
 uint32_t erase_driver(const std::u16string& name);
+
+// The staged package (its store INF, a Windows path) a driver or monitor
+// was installed from; base is kDriversKey or kMonitorsKey. Empty: none.
+uint32_t set_inf_path(const char16_t* base, const std::u16string& name, const std::u16string& inf);
+std::u16string inf_path_of(const char16_t* base, const std::u16string& name);
 
 uint32_t load_monitors(std::vector<MonitorRec>& out);
 uint32_t save_monitor(const MonitorRec& rec);

@@ -23,7 +23,8 @@ const char kUsage[] =
     "the calling user's profile folders, the run and spool folders, and the\n"
     "registry database with HKEY_LOCAL_MACHINE\\SOFTWARE. Records the calling user\n"
     "(under sudo: the user who ran sudo) as an administrator of the root in\n"
-    "<root>/admins, and carries out file operations put off until the next start.\n"
+    "<root>/admins, places the service control program net in Windows\\System32,\n"
+    "and carries out file operations put off until the next start.\n"
     "Running it again changes nothing that is already in place.";
 
 // The user who ran the command; under sudo the one who called sudo.
@@ -79,6 +80,15 @@ int run_init(const std::vector<std::string>& args) {
   const std::string user = invoking_user();
   if (!add_admin(root / "admins", user, &error)) return fail("init", error);
 
+  // The root's own system programs (the service control "net") are the
+  // built ones beside this tool.
+  if (auto system = k72::to_host_path(k72::system_dir())) {
+    std::error_code lec;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", lec).parent_path() / "net";
+    auto link = *system / "net";
+    if (!lec && std::filesystem::exists(program, lec) && !std::filesystem::exists(std::filesystem::symlink_status(link, lec)))
+      std::filesystem::create_symlink(program, link, lec);
+  }
   int failed = k72::run_pending_file_operations();
   std::printf("platform root %s ready; administrator %s\n", root.c_str(), user.c_str());
   if (failed > 0) std::printf("%d pending file operation(s) could not be carried out\n", failed);

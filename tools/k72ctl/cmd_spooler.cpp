@@ -29,68 +29,16 @@ const char kUsage[] =
     "The service listens on <root>/run/spooler.sock, reachable by the root's\n"
     "owner only unless the file <root>/shared exists.";
 
-bool wait_for(bool running, std::chrono::seconds limit) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (k72::spooler::is_running() == running) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return k72::spooler::is_running() == running;
-}
-
-std::filesystem::path service_program() {
-  if (const char* build = std::getenv("K72_BUILD_DIR"); build && *build) {
-    auto p = std::filesystem::path(build) / "bin" / "k72spoold";
-    if (std::filesystem::exists(p)) return p;
-  }
-  std::error_code ec;
-  return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "k72spoold";
-}
-
 int start() {
-  if (int pid = k72::spooler::service_pid()) {
-    std::printf("running (pid %d)\n", pid);
-    return 0;
-  }
-  auto program = service_program();
-  if (!std::filesystem::exists(program)) return fail("spooler", "no service program at " + program.string());
-  k72::run_pending_file_operations();
-  auto run = k72::run_dir();
-  std::error_code ec;
-  std::filesystem::create_directories(run, ec);
-  std::string log = (run / "spoold.log").string();
-  std::string root = k72::root_dir().string();
-  pid_t child = fork();
-  if (child < 0) return fail("spooler", "cannot start the service");
-  if (child == 0) {
-    // Detach: a new session, and a second fork so the service is not our child.
-    setsid();
-    if (fork() != 0) _exit(0);
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (in >= 0) dup2(in, 0);
-    if (out >= 0) {
-      dup2(out, 1);
-      dup2(out, 2);
-    }
-    execl(program.c_str(), program.c_str(), "--root", root.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!wait_for(true, std::chrono::seconds(10)))
-    return fail("spooler", "the service did not answer; see " + log);
+  std::string why;
+  if (k72::spooler::start_service(&why)) return fail("spooler", why);
   std::printf("running (pid %d)\n", k72::spooler::service_pid());
   return 0;
 }
 
 int stop() {
-  if (!k72::spooler::is_running()) {
-    std::printf("stopped\n");
-    return 0;
-  }
-  if (uint32_t err = k72::spooler::shutdown()) return spooler_fail("spooler", "stop", err);
-  if (!wait_for(false, std::chrono::seconds(15))) return fail("spooler", "the service did not stop");
+  std::string why;
+  if (k72::spooler::stop_service(&why)) return fail("spooler", why);
   std::printf("stopped\n");
   return 0;
 }

@@ -29,6 +29,7 @@
 #include "k72test/png_summary.h"
 #include "k72test/spooler_process.h"
 #include "k72test/temp_root.h"
+#include "ui_printer_fixture.h"
 #include "settings_store.h"
 #include "von.h"
 
@@ -50,132 +51,7 @@ extern "C" BOOL WINAPI PrinterProperties(HWND, HANDLE);
 
 namespace {
 
-const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.05", 1);
-  return true;
-}();
-
-int queue_counter = 0;
-
-std::vector<std::string> lines_of(const fs::path& file) {
-  std::vector<std::string> lines;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::u16string> message_texts() {
-  std::vector<std::u16string> out;
-  for (const auto& box : k72::ui::message_box_log()) out.push_back(box.text);
-  return out;
-}
-
-// A queue on the emulator's socket, the sample colour package installed
-// and the DLL's start-up state made for the root. Every test uses a queue
-// name of its own, as records live as long as the process.
-class UiPrinter : public ::testing::Test {
- protected:
-  void start(const std::string& printer_json, const std::string& port = "USB001", const std::string& extra = "") {
-    std::string error;
-    fs::path installed = colourpack::install_package(colourpack::built_package_dir(), error);
-    ASSERT_FALSE(installed.empty()) << error;
-    // The common application data folder exists on every installed system.
-    auto programData = k72::to_host_path(k72::program_data_dir());
-    ASSERT_TRUE(programData);
-    fs::create_directories(*programData);
-    VON_Init();
-    CI_GetColoriniInfo();
-    InitDeviceDescriptionCache();
-    ASSERT_NE(CI_FirstPackage()->next, nullptr) << "no colour package";
-    fs::path sock = root.path() / "emu.sock";
-    state = root.path() / "emu-state";
-    fs::path scenario = root.write_file("scenario.json", "{\"printer\": " + printer_json + extra + "}");
-    ASSERT_TRUE(emulator.start(sock, state, scenario, &error)) << error;
-    ASSERT_TRUE(spooler.start(&error)) << error;
-    ASSERT_EQ(k72::spooler::add_port({port, "socket", sock.string()}), 0u);
-    name = u"K72 ui " + k72::to_utf16(std::to_string(++queue_counter));
-    k72::spooler::Queue queue;
-    queue.name = k72::to_utf8(name);
-    queue.port = port;
-    queue.monitor = "vorn_dralo_mn";
-    ASSERT_EQ(k72::spooler::add_queue(queue), 0u);
-    ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr)) << GetLastError();
-    k72::ui::clear_message_box_log();
-  }
-  void TearDown() override {
-    if (printer) ClosePrinter(printer);
-    CI_FreeColoriniInfo();
-    DestroyDeviceDescriptionCache();
-  }
-
-  int count_commands(const std::string& text) {
-    int n = 0;
-    for (const auto& line : lines_of(state / "commands.log"))
-      if (line.rfind(text, 0) == 0) ++n;
-    return n;
-  }
-  Uidata* record() { return UID_GetNodeAddress(name.c_str()); }
-  DWORD printer_dword(LPCWSTR value, DWORD missing = 0xDEADBEEF) {
-    DWORD type = 0, data = 0, needed = 0;
-    if (GetPrinterDataW(printer, const_cast<LPWSTR>(value), &type, reinterpret_cast<LPBYTE>(&data), 4, &needed) !=
-        ERROR_SUCCESS)
-      return missing;
-    return data;
-  }
-  void write_switch(LPCWSTR switchName, const char* text) {
-    auto dir = k72::to_host_path(std::u16string_view(logdir));
-    ASSERT_TRUE(dir);
-    fs::create_directories(*dir);
-    std::ofstream(*dir / k72::to_utf8(switchName)) << text;
-  }
-  // The devmode size query an application's print dialog makes first.
-  LONG size_query(DWORD cbOut) {
-    DOCUMENTPROPERTYHEADER h{};
-    h.cbSize = sizeof(h);
-    h.hPrinter = printer;
-    h.pszPrinterName = name.data();
-    h.cbOut = cbOut;
-    return DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&h));
-  }
-  DWORD attributes() {
-    DWORD needed = 0;
-    GetPrinterW(printer, 2, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed);
-    if (needed == 0 || !GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return 0xDEADBEEF;
-    return reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())->Attributes;
-  }
-  void set_attributes(DWORD value) {
-    HANDLE admin = nullptr;
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &all));
-    DWORD needed = 0;
-    GetPrinterW(admin, 2, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed);
-    ASSERT_TRUE(GetPrinterW(admin, 2, buffer.data(), needed, &needed));
-    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
-    info->Attributes = value;
-    info->pSecurityDescriptor = nullptr;
-    EXPECT_TRUE(SetPrinterW(admin, 2, buffer.data(), 0)) << GetLastError();
-    ClosePrinter(admin);
-  }
-  std::vector<UiPage> pages() {
-    UiPage list[6];
-    int n = document_page_list(record(), list);
-    return std::vector<UiPage>(list, list + n);
-  }
-
-  k72test::TempRoot root;
-  k72test::SpoolerProcess spooler{root.path()};
-  k72test::EmulatorProcess emulator;
-  fs::path state;
-  std::u16string name;
-  HANDLE printer = nullptr;
-};
-
-constexpr const char* kUsbPrinter =
-    R"({"firmware": "6001", "fpga": "0105", "hct": "0203", "serial": 123456,
-        "ribbon": {"type": 1, "kind": 0, "remaining": 77}, "film": {"kind": 0, "remaining": 66},
-        "life_count": 4242, "head_rank": 3, "counters": {"index": 1, "head": [5, 1200], "platen": [7, 1100]}})";
+using namespace ui_test;
 
 TEST_F(UiPrinter, FullReadOnUsbDecodesEveryReply) {
   ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
@@ -204,23 +80,33 @@ TEST_F(UiPrinter, FullReadOnUsbDecodesEveryReply) {
   EXPECT_EQ(printer_dword(SV_FWVHR), 3u);
 
   // The records the package owns within their groups: the sample package's
-  // photo slot 0x21 (record 33); its wax slot 0x31 falls outside the other
-  // two groups (49 + 40, 49 + 80), so they are not read. The emulator's
-  // blank memory gives the default in the factory slot and its copy in the
-  // user slot, with Apply to write it back.
+  // photo slot 0x21 (record 33) and its wax slot 0x11 (records 57 and 97).
+  // The emulator's blank memory gives the default in each factory slot and
+  // its copy in the user slot, with Apply to write them back.
   const colorini& ci = CI_FirstPackage()->ci;
   ASSERT_EQ(ci.rovuIdPhoto, 0x21);
-  ASSERT_EQ(ci.rovuIdOther, 0x31);
-  for (int i = 0; i < OPMEMO_USER_RECORDS; ++i) EXPECT_EQ(p->record_read[i], i == 33 ? 1 : 0) << i;
-  EXPECT_TRUE(CheckOpmemoProperOrNot(&p->factory_area[33]));
-  EXPECT_EQ(std::string(p->factory_area[33].ribbonKind, 4), "DYE ");
-  EXPECT_EQ(p->factory_area[33].rovuId, 0x21);
-  EXPECT_EQ(std::memcmp(&p->user_area[33], &p->factory_area[33], OPMEMO_SIZE), 0);
+  ASSERT_EQ(ci.rovuIdOther, 0x11);
+  struct Owned {
+    int record;
+    const char* kind;
+  } owned[] = {{33, "DYE "}, {57, "WAX "}, {97, "WAXP"}};
+  for (int i = 0; i < OPMEMO_USER_RECORDS; ++i)
+    EXPECT_EQ(p->record_read[i], i == 33 || i == 57 || i == 97 ? 1 : 0) << i;
+  for (const Owned& o : owned) {
+    SCOPED_TRACE(o.record);
+    EXPECT_TRUE(CheckOpmemoProperOrNot(&p->factory_area[o.record]));
+    EXPECT_EQ(std::string(p->factory_area[o.record].ribbonKind, 4), o.kind);
+    EXPECT_EQ(p->factory_area[o.record].rovuId, o.record == 33 ? 0x21 : 0x11);
+    EXPECT_EQ(std::memcmp(&p->user_area[o.record], &p->factory_area[o.record], OPMEMO_SIZE), 0);
+    char user[16], factory[16];
+    std::snprintf(user, sizeof user, "F20%04d", o.record);
+    std::snprintf(factory, sizeof factory, "F20%04d", o.record + 128);
+    EXPECT_EQ(count_commands(user), 1);
+    EXPECT_EQ(count_commands(factory), 1);
+  }
   EXPECT_TRUE(opmemo_is_blank(&p->user_area[89]));
-  EXPECT_EQ(count_commands("F200033"), 1);
-  EXPECT_EQ(count_commands("F200161"), 1);
   EXPECT_EQ(p->f_iro, 1);
-  EXPECT_EQ(count_commands("F20"), 2);
+  EXPECT_EQ(count_commands("F20"), 6);
   EXPECT_TRUE(k72::ui::message_box_log().empty());
 
   // The next sheet reuses the read until a non-INIT reason clears it.
@@ -325,27 +211,17 @@ TEST_F(UiPrinter, PrintToFileNeverTouchesThePort) {
   write_switch(SW_PRINT_TO_FILE, "1");
   EXPECT_EQ(pages(), (std::vector<UiPage>{PAGE_STANDARD, PAGE_COLORBALANCE}));
   EXPECT_FALSE(fs::exists(state / "commands.log") && count_commands("R") > 0);
-  // The preferences themselves: neither of the two pages exists in this
-  // build, so the sheet shows the Version page, still without a printer read.
-  std::vector<BYTE> out(sizeof(PrinterDevmode));
-  DOCUMENTPROPERTYHEADER h{};
-  h.cbSize = sizeof(h);
-  h.hPrinter = printer;
-  h.pszPrinterName = name.data();
-  h.pdmOut = reinterpret_cast<PDEVMODEW>(out.data());
-  h.cbOut = static_cast<DWORD>(out.size());
-  h.fMode = DM_IN_PROMPT | DM_OUT_BUFFER;
+  // The preferences themselves: the Standard and Color Balance pages, still
+  // without a printer read; the ribbon is chosen on the Standard page.
   std::vector<std::u16string> tabs;
-  std::u16string product;
-  k72::sheet::Options options;
-  options.shown = [&](HWND sheet, int) {
-    tabs = k72::ui::view(GetDlgItem(sheet, IDC_PROPSHEET_TAB)).items;
-    product = k72::ui::text(GetDlgItem(PropSheet_GetCurrentPageHwnd(sheet), 1040));
-  };
-  DWORD result = 0;
-  EXPECT_EQ(k72::sheet::run(nullptr, DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&h), &result, options), 1);
-  EXPECT_EQ(tabs, std::vector<std::u16string>{u"Version"});
-  EXPECT_EQ(product, u"Vorn K-72 Disc Label Printer");
+  bool ribbonList = false;
+  preferences([&](HWND sheet) {
+    tabs = ui_test::UiPrinter::tabs(sheet);
+    HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+    ribbonList = k72::ui::visible(GetDlgItem(page, 1023)) && !k72::ui::visible(GetDlgItem(page, 1031));
+  });
+  EXPECT_EQ(tabs, (std::vector<std::u16string>{u"Standard", u"Color Balance"}));
+  EXPECT_TRUE(ribbonList);
   EXPECT_EQ(count_commands("R"), 0);
   EXPECT_TRUE(k72::ui::message_box_log().empty());
 }
@@ -455,13 +331,13 @@ TEST_F(UiPrinter, DocumentSheetShowsTheStatusOfTheRead) {
   k72::sheet::Options options;
   options.shown = [&](HWND sheet, int) {
     tabs = k72::ui::view(GetDlgItem(sheet, IDC_PROPSHEET_TAB)).items;
-    HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+    HWND page = show_page(sheet, 3);
     ribbon = k72::ui::text(GetDlgItem(page, 1037));
     firmware = k72::ui::text(GetDlgItem(page, 1034));
   };
   DWORD result = 0;
-  ASSERT_EQ(k72::sheet::run(nullptr, DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&h), &result, options), 1);
-  EXPECT_EQ(tabs, std::vector<std::u16string>{u"Status"});  // the pages this build has
+  ASSERT_EQ(k72::sheet::run(nullptr, DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&h), &result, options), 4);
+  EXPECT_EQ(tabs, (std::vector<std::u16string>{u"Standard", u"Color Balance", u"Color Adjust", u"Status"}));
   EXPECT_EQ(ribbon, u"Photo");
   EXPECT_EQ(firmware, u"60.01");
   EXPECT_EQ(record()->info_state, 0);  // the sheet's end clears it for the next sheet
@@ -858,7 +734,9 @@ TEST_F(UiPrinter, PrefsToolSavesEveryPage) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   };
   ASSERT_EQ(std::system(command.c_str()), 0) << output();
-  EXPECT_TRUE(fs::exists(shots / "preferences-1-Status.png"));
+  for (const char* page : {"preferences-1-Standard.png", "preferences-2-Color_Balance.png",
+                           "preferences-3-Color_Adjust.png", "preferences-4-Status.png"})
+    EXPECT_TRUE(fs::exists(shots / page)) << page;
   command = (build / "bin" / "k72prefs").string() + " --printer-properties --screenshot " + shots.string() + " '" +
             k72::to_utf8(name) + "' >> " + (root.path() / "prefs.out").string() + " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << output();
@@ -868,7 +746,7 @@ TEST_F(UiPrinter, PrefsToolSavesEveryPage) {
   // bar included. Both pages are of the standard size (252 x 216 dialog
   // units, some 380 x 350 pixels at least), so both sheets come out the same
   // size; drawn text and controls give many colours.
-  const auto status = k72test::read_png(shots / "preferences-1-Status.png");
+  const auto status = k72test::read_png(shots / "preferences-4-Status.png");
   const auto version = k72test::read_png(shots / "properties-1-Version.png");
   for (const auto& shot : {status, version}) {
     EXPECT_GE(shot.width, 380);

@@ -8,6 +8,10 @@
 
 namespace k72::spooler {
 
+// The registry key of the installed printer drivers (HKEY_LOCAL_MACHINE).
+inline constexpr const char16_t* kDriversKey =
+    u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3";
+
 // The service's socket in the root's run folder.
 std::string socket_path();
 
@@ -19,6 +23,11 @@ int service_pid();
 // Asks the service to exit cleanly (administrators only). Returns a
 // Windows error number (0 on success).
 uint32_t shutdown();
+
+// Tells the service that a device of the device manager arrived (present)
+// or went; on arrival it installs the matching staged driver package and
+// answers the queue it made or found (administrators only).
+uint32_t device_change(const std::u16string& instance_id, bool present, std::u16string* queue = nullptr);
 
 // kind: "device" (a character device), "socket" (a Unix socket the
 // printer or its emulator listens on) or "file".
@@ -41,5 +50,17 @@ uint32_t list_queues(std::vector<Queue>& out);
 
 // A short English text for a Windows error number of the spooler calls.
 std::string error_text(uint32_t error);
+
+}  // namespace k72::spooler
+
+namespace k72::spooler {
+
+// Starts the root's spooler service (k72spoold, detached, output to
+// <root>/run/spoold.log) after running the delayed file operations, and
+// waits until it answers; 0 when it runs (also when it ran already), else a
+// Windows error with *message saying why.
+uint32_t start_service(std::string* message = nullptr);
+// Asks the service to finish and waits until it has gone; 0 when stopped.
+uint32_t stop_service(std::string* message = nullptr);
 
 }  // namespace k72::spooler

@@ -286,6 +286,16 @@ LPWSTR WINAPI CharLowerW(LPWSTR lpsz);
 // wsprintf writes at most 1024 characters including the terminator and
 // returns the characters written without it.
 int wsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, ...);
+
+// The system's text of an error number (FORMAT_MESSAGE_FROM_SYSTEM, with
+// or without FORMAT_MESSAGE_IGNORE_INSERTS): a short English sentence
+// ending in a full stop, no line end. Returns the characters written
+// without the terminator; 0 with ERROR_INSUFFICIENT_BUFFER when nSize is too
+// small, ERROR_INVALID_PARAMETER for other sources.
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200u
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000u
+DWORD WINAPI FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPWSTR lpBuffer,
+                            DWORD nSize, va_list* Arguments);
 int wsprintfA(LPSTR lpOut, LPCSTR lpFmt, ...);
 int WINAPI wvsprintfW(LPWSTR lpOut, LPCWSTR lpFmt, va_list arglist);
 int WINAPI wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist);

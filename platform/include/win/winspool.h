@@ -376,6 +376,11 @@ BOOL WINAPI EnumPrinterDriversW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, 
                                 LPDWORD pcbNeeded, LPDWORD pcReturned);
 BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo);
 BOOL WINAPI DeletePrinterDriverW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverName);
+// Takes a staged driver package out of the driver store (its store INF or its
+// oemN.inf); ERROR_PRINTER_DRIVER_PACKAGE_IN_USE while a driver installed
+// from it remains. Also bound by name from "winspool.drv".
+BOOL WINAPI DeletePrinterDriverPackageW(LPCWSTR pszServer, LPCWSTR pszInfPath, LPCWSTR pszEnvironment);
+BOOL WINAPI DeletePrinterDriverPackageA(LPCSTR pszServer, LPCSTR pszInfPath, LPCSTR pszEnvironment);
 // Level 1: the folder the driver files live in, as a NUL-terminated string.
 BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
                                        DWORD cbBuf, LPDWORD pcbNeeded);

@@ -22,6 +22,18 @@ bool is_running() { return service_pid() != 0; }
 
 uint32_t shutdown() { return call(request(Op::kShutdown)).error; }
 
+uint32_t device_change(const std::u16string& instance_id, bool present, std::u16string* queue) {
+  Writer w = request(Op::kDeviceChange);
+  w.str(instance_id);
+  w.u32(present ? 1 : 0);
+  Reply reply = call(w);
+  if (reply.error != 0) return reply.error;
+  Reader r = reply.fields();
+  std::u16string q = r.str();
+  if (queue) *queue = q;
+  return 0;
+}
+
 uint32_t add_port(const Port& port) {
   Writer w = request(Op::kAddPort);
   put(w, PortRec{k72::to_utf16(port.name), k72::to_utf16(port.kind), k72::to_utf16(port.path)});

@@ -56,6 +56,7 @@ enum class Op : uint32_t {
   kAddMonitor,     // name, library
   kDeleteMonitor,  // name
   kClose,          // ends the handle's open document, then the connection closes
+  kDeviceChange,   // device instance id, present -> queue name
 };
 
 // What an opened handle is.
