@@ -72,7 +72,11 @@ bool SpoolerProcess::start(std::string* error) {
     return false;
   }
   if (pid == 0) {
-    ::execl(prog.c_str(), prog.c_str(), "--root", root_.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(prog.c_str()), const_cast<char*>("--root"),
+                            const_cast<char*>(root_.c_str())};
+    for (auto& o : options_) argv.push_back(o.data());
+    argv.push_back(nullptr);
+    ::execv(prog.c_str(), argv.data());
     ::_exit(127);
   }
   pid_ = pid;

@@ -69,7 +69,7 @@ class PageFaults : public PageTransmission {
 
 // The user record of the sample package's colour ribbon slot, filled with
 // zeros after the given bytes; sealed with its CRC unless told otherwise.
-constexpr int kColourRecord = 89;  // ROVU-ID 0x31 in the colour group
+constexpr int kColourRecord = 57;  // ROVU-ID 0x11 in the colour group
 std::string memo_record(const std::string& hex, bool seal = true, int fill = 0) {
   return "[{\"record\": " + std::to_string(kColourRecord) + ", \"fill\": " + std::to_string(fill) +
          (hex.empty() ? "" : ", \"hex\": \"" + hex + "\"") + ", \"seal\": " + (seal ? "true" : "false") + "}]";

@@ -41,7 +41,8 @@ std::vector<std::string> expected_setdata(bool photo) {
 }
 
 TEST_F(PageTransmission, ColourRibbonPageStreamFromStatusToTransfer) {
-  ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1}})"));
+  ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1},
+                                    "temperatures": [11, 172, 33, 44, 55, 66, 77]})"));
   ProgramResult r = print("");
   ASSERT_EQ(r.status, 0) << r.out;
   auto log = commands();
@@ -64,6 +65,11 @@ TEST_F(PageTransmission, ColourRibbonPageStreamFromStatusToTransfer) {
   EXPECT_EQ(prints(), 1u);
   EXPECT_TRUE(session->shown().empty());  // a one-page job with one copy asks nothing
   EXPECT_NE(get_data("RibbonKind").find("1"), std::string::npos);
+  // The temperatures the printer reported, under their own labels (the
+  // ribbon's place shows the ribbon code).
+  EXPECT_NE(operation_log().find("Temp.: ribbon   1  heater 172  K  33  C  44  M  55  Y  66  P  77  copies   1"),
+            std::string::npos)
+      << operation_log();
 }
 
 TEST_F(PageTransmission, PhotoRibbonSendsTheDyeListAndThreePlanes) {

@@ -28,11 +28,6 @@ namespace page_e2e {
 
 namespace fs = std::filesystem;
 
-inline const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.01", 1);
-  return true;
-}();
-
 inline const char* kQueue = "Vorn K-72B(1xx)";
 
 using k72test::ProgramResult;
@@ -160,15 +155,21 @@ class PageTransmission : public ::testing::Test {
   std::vector<long> page_results() {
     std::vector<long> results;
     const std::string tag = "SendPageTrailer: result ";
+    const std::string text = operation_log();
+    for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1))
+      results.push_back(std::strtol(text.c_str() + at + tag.size(), nullptr, 10));
+    return results;
+  }
+  // The ASCII of the driver's operation logs (UTF-16LE text), one after another.
+  std::string operation_log() {
+    std::string text;
     for (const auto& entry : fs::directory_iterator(log_dir())) {
       if (entry.path().extension() != ".txt") continue;
       std::ifstream in(entry.path(), std::ios::binary);
-      std::string bytes((std::istreambuf_iterator<char>(in)), {}), text;
-      for (size_t k = 0; k < bytes.size(); k += 2) text.push_back(bytes[k]);  // the ASCII of UTF-16LE
-      for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1))
-        results.push_back(std::strtol(text.c_str() + at + tag.size(), nullptr, 10));
+      std::string bytes((std::istreambuf_iterator<char>(in)), {});
+      for (size_t k = 0; k < bytes.size(); k += 2) text.push_back(bytes[k]);
     }
-    return results;
+    return text;
   }
 
   k72test::TempRoot root;

@@ -170,6 +170,11 @@ void Printer::versions_reply(std::vector<uint8_t>& reply) const {
   put_text(reply, 14, st_.hct, 4);
 }
 
+namespace {
+constexpr std::size_t kTemperaturesAt = 16;        // heater, K, C, M, Y, P
+constexpr std::size_t kRibbonTemperatureAt = 28;
+}  // namespace
+
 void Printer::consumables_reply(std::vector<uint8_t>& reply) const {
   reply.assign(30, 0);
   reply[2] = static_cast<uint8_t>(st_.ribbon_type);
@@ -179,8 +184,11 @@ void Printer::consumables_reply(std::vector<uint8_t>& reply) const {
   reply[6] = static_cast<uint8_t>(st_.film_remaining);
   put32(reply, 8, st_.life_count);
   put32(reply, 12, st_.second_count);
-  for (std::size_t i = 0; i < st_.temperatures.size(); ++i)
-    put16(reply, 16 + 2 * i, st_.temperatures[i]);
+  // Bytes 16-27: heater, then the K, C, M, Y and P heads, as hosts read
+  // them; the ribbon's temperature follows at 28-29.
+  for (std::size_t i = 1; i < st_.temperatures.size(); ++i)
+    put16(reply, kTemperaturesAt + 2 * (i - 1), st_.temperatures[i]);
+  put16(reply, kRibbonTemperatureAt, st_.temperatures[0]);
 }
 
 void Printer::serial_reply(std::vector<uint8_t>& reply) const {
@@ -341,8 +349,10 @@ void Printer::print_start(int64_t now) {
   img.ribbon_code = sent;
   img.small_disc = st_.small_disc;
   for (int p = 0; p < 5; ++p) img.planes[p] = have_plane_[p] ? planes_[p].get() : nullptr;
-  ev_->printed(img);
+  // The counter is kept before its picture is written: an emulator killed
+  // in between skips a number rather than writing over a picture.
   stored(Stored::state);
+  ev_->printed(img);
 }
 
 void Printer::transfer(int64_t now) {

@@ -29,7 +29,8 @@ struct PrinterState {
   int film_remaining = 100;
   uint32_t life_count = 0;        // prints made
   uint32_t second_count = 0;      // transfers made
-  // ribbon, heater, then the K, C, M, Y and P heads, as R020000 reports them
+  // ribbon, heater, then the K, C, M, Y and P heads; R020000 reports the
+  // heater and the heads at bytes 16-27 and the ribbon at 28-29
   std::array<uint16_t, 7> temperatures{25, 172, 31, 30, 30, 29, 29};
 
   bool small_disc = false;        // 8 cm medium

@@ -1,12 +1,14 @@
 #include "state_store.h"
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "printable.h"
 #include "render_png.h"
 #include "setdata_table.h"
 
@@ -34,20 +36,6 @@ void write_file(const fs::path& p, const void* data, std::size_t size) {
     if (!out) throw std::runtime_error("cannot write " + tmp.string());
   }
   fs::rename(tmp, p);
-}
-
-std::string printable(std::string_view text) {
-  std::string s;
-  for (unsigned char c : text) {
-    if (c > 0x20 && c < 0x7F && c != '\\') {
-      s += static_cast<char>(c);
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      s += buf;
-    }
-  }
-  return s;
 }
 
 json state_json(const PrinterState& s) {
@@ -120,6 +108,15 @@ PrinterState load_state(const fs::path& dir) {
         s.log_position >= kLogBytes)
       throw std::runtime_error(state_file.string() + ": values out of range");
   }
+  // Pictures already there keep their numbers, whatever the counter says.
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir / "prints", ec)) {
+    const std::string name = e.path().filename().string();
+    unsigned number = 0;
+    char rest = 0;
+    if (std::sscanf(name.c_str(), "%u.pn%c", &number, &rest) == 2 && rest == 'g' && number > s.prints_rendered)
+      s.prints_rendered = number;
+  }
   if (fs::exists(dir / "memo.bin")) {
     s.memo = read_file(dir / "memo.bin");
     if (s.memo.size() != kMemoRecords * kMemoRecordBytes)
@@ -160,9 +157,9 @@ StateStore::~StateStore() {
 
 void StateStore::command(std::string_view text, std::size_t params, uint16_t error) {
   if (error)
-    std::fprintf(commands_, "%s %zu error 0x%04X\n", printable(text).c_str(), params, error);
+    std::fprintf(commands_, "%s %zu error 0x%04X\n", printable(text, Blank::escape).c_str(), params, error);
   else
-    std::fprintf(commands_, "%s %zu\n", printable(text).c_str(), params);
+    std::fprintf(commands_, "%s %zu\n", printable(text, Blank::escape).c_str(), params);
   std::fflush(commands_);
 }
 

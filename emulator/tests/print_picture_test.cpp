@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "harness.h"
 #include "render_png.h"
@@ -84,6 +85,37 @@ TEST(EmulatorPrintPicture, FourPlanesBecomeAPictureOfTheDisc) {
   // The outline: darker than both the disc and the background.
   EXPECT_LT(pic.at(1020 + 944, 1024)[0], pic.at(5, 5)[0]);
   EXPECT_LT(pic.at(1020 + 119, 1024)[0], pic.at(5, 5)[0]);
+  fs::remove_all(dir);
+}
+
+TEST(EmulatorPrintPicture, APrintNeverWritesOverAnEarlierPicture) {
+  // An emulator killed after writing picture 3 but before keeping its
+  // counter: the state still says 1.
+  const fs::path dir = fs::temp_directory_path() / ("k72emu-count-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "prints");
+  for (const char* name : {"0001.png", "0002.png", "0003.png"}) std::ofstream(dir / "prints" / name).flush();
+  {
+    StateStore store(dir, false);
+    PrinterState state = load_state(dir);
+    state.prints_rendered = 1;
+    store.attach(&state);
+    store.save_all();
+  }
+  {
+    StateStore store(dir, false);
+    Printer p(load_state(dir), {}, &store);
+    store.attach(&p.state());
+    p.connect(0);
+    p.receive(kImageSize, 0);
+    for (int i = 0; i < 4; ++i) p.receive(cat({bytes("M0" + std::to_string(i) + "9999"), be32(kPlaneBytes), plane(i)}), 0);
+    p.receive(cat({bytes("M100002"), {0xEE, 0x82}}), 1000);
+    EXPECT_EQ(p.refusal(), 0);
+    // Kept with the print, not only when the emulator ends.
+    EXPECT_EQ(load_state(dir).prints_rendered, 4u);
+  }
+  EXPECT_EQ(fs::file_size(dir / "prints" / "0003.png"), 0u);
+  EXPECT_GT(fs::file_size(dir / "prints" / "0004.png"), 0u);
   fs::remove_all(dir);
 }
 

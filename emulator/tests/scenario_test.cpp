@@ -22,7 +22,8 @@ TEST(EmulatorScenario, SetsTheInitialState) {
   Host h = from(R"({
     "printer": {"firmware": "5207", "fpga": "0110", "serial": 765432,
                 "ribbon": {"type": 1, "kind": 0, "remaining": 40},
-                "head_rank": 7, "medium": "8cm", "tray": "out", "disc": false},
+                "head_rank": 7, "medium": "8cm", "tray": "out", "disc": false,
+                "temperatures": [11, 172, 33, 44, 55, 66, 77]},
     "memo": [{"record": 40, "hex": "00000000 44594520 00010000", "fill": 0, "seal": true},
              {"record": 41, "fill": 0}]
   })");
@@ -31,6 +32,9 @@ TEST(EmulatorScenario, SetsTheInitialState) {
   auto c = h.send("R020000");
   EXPECT_EQ(c[3], 0);
   EXPECT_EQ(c[4], 40);
+  // Heater and heads at 16-27 (where hosts read them), the ribbon at 28-29.
+  const uint16_t temperatures[] = {172, 33, 44, 55, 66, 77, 11};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(c[16 + 2 * i] << 8 | c[17 + 2 * i], temperatures[i]) << i;
   EXPECT_EQ(h.send("C360000")[19], 7);
   EXPECT_EQ(h.send("C160000")[19], 7);
   auto s = h.send("R800000");

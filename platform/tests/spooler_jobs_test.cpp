@@ -355,6 +355,29 @@ TEST_F(SpoolerJobs, OnlyTheLastFinishedJobsAreRemembered) {
 }
 
 // The service on a fast clock: a minute of platform time passes in 1.2 s.
+TEST_F(SpoolerJobs, JobIdsNeverComeBackAfterAFullDiskAndARestart) {
+  add_port("FILE1", "file", path("out.prn"));
+  HANDLE q = add_printer(u"Q", u"FILE1");
+  ASSERT_EQ(start_doc(q, u"one"), 1u);
+  ASSERT_TRUE(EndDocPrinter(q));
+  // The next id's file goes to a device that is always full.
+  std::filesystem::create_symlink("/dev/full", root_.path() / "spool" / "next-id.tmp");
+  DWORD second = start_doc(q, u"two");
+  if (second) {
+    ASSERT_TRUE(EndDocPrinter(q));  // kept elsewhere, or refused with a clear error
+  }
+  EXPECT_TRUE(second == 2u || GetLastError() == ERROR_DISK_FULL) << second;
+  ClosePrinter(q);
+  restart();
+  q = nullptr;
+  std::u16string name = u"Q";
+  ASSERT_TRUE(OpenPrinterW(name.data(), &q, nullptr));
+  EXPECT_GT(start_doc(q, u"three"), std::max<DWORD>(second, 1u));
+  ASSERT_TRUE(EndDocPrinter(q));
+  EXPECT_FALSE(std::filesystem::is_symlink(root_.path() / "spool" / "next-id"));
+  ClosePrinter(q);
+}
+
 class SpoolerJobsFastClock : public SpoolerFixture {
  protected:
   void SetUp() override {

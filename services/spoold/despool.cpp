@@ -9,6 +9,7 @@
 #include "k72/strings.h"
 #include "datatypes.h"
 #include "service.h"
+#include "spool_files.h"
 #include "win/winspool.h"
 
 namespace k72::spoold {
@@ -111,7 +112,7 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
       if (stop) break;
     }
   }
-  int fd = ::open(spool_file(id).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_spool_file(spool_file(id));
   lock.lock();
   bool ok = (have_port || !channel) && fd >= 0 && !give_up();
   job->error = fd < 0;

@@ -1,18 +1,20 @@
 // Documents and jobs: spooling, direct printing, job records and controls,
 // and the job files that carry queued jobs over a restart.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "k72/clock.h"
 #include "k72/strings.h"
 #include "datatypes.h"
 #include "service.h"
+#include "spool_files.h"
 #include "win/winspool.h"
 
 namespace k72::spoold {
@@ -57,6 +59,8 @@ std::string unescape(const std::string& s) {
   return out;
 }
 
+constexpr const char* kNextIdFile = "next-id";
+
 }  // namespace
 
 Job::~Job() {
@@ -95,17 +99,15 @@ std::shared_ptr<Job> Service::find_job(uint32_t id) {
   return it == jobs_.end() ? nullptr : it->second;
 }
 
-uint32_t Service::new_job_id() {
-  uint32_t id = next_job_id_++;
-  if (next_job_id_ == 0) next_job_id_ = 1;
-  auto tmp = spool_dir_ / "next-id.tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << next_job_id_ << "\n";
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, spool_dir_ / "next-id", ec);
-  return id;
+uint32_t Service::new_job_id(uint32_t& id) {
+  uint32_t next = next_job_id_ + 1;
+  if (next == 0) next = 1;
+  // Kept before the id is handed out, so that no id comes back after a
+  // restart; a disk that refuses it refuses the job.
+  if (!replace_file(spool_dir_, kNextIdFile, std::to_string(next) + "\n")) return ERROR_DISK_FULL;
+  id = next_job_id_;
+  next_job_id_ = next;
+  return ERROR_SUCCESS;
 }
 
 void Service::save_job(const Job& j) {
@@ -127,27 +129,28 @@ void Service::save_job(const Job& j) {
   out << "\n"
       << "state=" << (j.spooling ? "spooling" : j.awaiting_eject ? "sent" : "queued") << "\n"
       << "paused=" << (j.paused ? 1 : 0) << "\n";
-  auto tmp = meta_file(j.id).string() + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::trunc);
-    f << out.str();
-    f.flush();
-    if (!f) return;
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, meta_file(j.id), ec);
+  if (!replace_file(spool_dir_, meta_file(j.id).filename().string(), out.str()))
+    std::fprintf(stderr, "k72spoold: cannot keep job %u: %s\n", j.id, std::strerror(errno));
 }
 
 void Service::load_jobs() {
   std::error_code ec;
-  if (std::ifstream in(spool_dir_ / "next-id"); in) {
+  if (auto text = read_own_file(spool_dir_ / kNextIdFile)) {
+    std::istringstream in(*text);
     uint64_t next = 0;
     if (in >> next && next > 0 && next <= UINT32_MAX) next_job_id_ = static_cast<uint32_t>(next);
   }
   std::vector<std::shared_ptr<Job>> found;
   for (auto& entry : std::filesystem::directory_iterator(spool_dir_, ec)) {
     if (entry.path().extension() != ".job") continue;
-    std::ifstream in(entry.path());
+    // Only a job file the service wrote itself says whose job it is and
+    // where it goes.
+    auto text = read_own_file(entry.path());
+    if (!text) {
+      std::fprintf(stderr, "k72spoold: %s was not written by this service; ignored\n", entry.path().c_str());
+      continue;
+    }
+    std::istringstream in(*text);
     std::map<std::string, std::string> kv;
     std::string line;
     while (std::getline(in, line)) {
@@ -175,21 +178,24 @@ void Service::load_jobs() {
     }
     std::string state = kv["state"];
     job->spooling = false;
-    std::error_code size_ec;
-    auto size = std::filesystem::file_size(spool_file(job->id), size_ec);
+    struct stat data {};
+    int data_fd = open_spool_file(spool_file(job->id));
+    bool have_data = data_fd >= 0 && ::fstat(data_fd, &data) == 0;
+    if (data_fd >= 0) ::close(data_fd);
     Printer* p = find_printer(job->printer);
     // A job still spooling lost its client; a sent one was finished by the
     // printer; a job without its printer or data cannot print.
-    if (state != "queued" || !p || size_ec) {
+    if (state != "queued" || !p || !have_data) {
       std::filesystem::remove(spool_file(job->id), ec);
       std::filesystem::remove(entry.path(), ec);
       continue;
     }
-    job->size = size;
+    job->size = static_cast<uint64_t>(data.st_size);
     if (!job->output_path.empty()) {
-      // The output file is reopened only with the rights of its owner.
-      if (job->uid == service_uid_) job->output_fd = ::open(job->output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      if (job->output_fd < 0) job->blocked = true;
+      // The output file was opened by its client when the job began; the
+      // service never opens it by its name, which may lead elsewhere now.
+      job->blocked = true;
+      job->status_text = kOutputLostText;
     }
     next_job_id_ = std::max(next_job_id_, job->id + 1);
     found.push_back(job);
@@ -267,7 +273,7 @@ uint32_t Service::start_doc(Session& s, const std::u16string& doc, const std::op
   if (job->datatype.empty()) job->datatype = u"RAW";
   // Raw data goes to the port as it is; other types need their processor.
   if (!is_raw_datatype(job->datatype) && !find_datatype(job->datatype)) return ERROR_INVALID_DATATYPE;
-  job->id = new_job_id();
+  if (uint32_t err = new_job_id(job->id)) return err;
   job->printer = p->rec.name;
   job->document = doc;
   job->user = k72::to_utf16(s.user);
@@ -283,7 +289,7 @@ uint32_t Service::start_doc(Session& s, const std::u16string& doc, const std::op
   // decides what the printer gets (and may refuse).
   job->direct = (p->rec.attributes & PRINTER_ATTRIBUTE_DIRECT) != 0 && is_raw_datatype(job->datatype);
   if (!job->direct) {
-    job->spool_fd = ::open(spool_file(job->id).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    job->spool_fd = create_spool_file(spool_file(job->id));
     if (job->spool_fd < 0) return ERROR_DISK_FULL;
     save_job(*job);
   }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "spool_files.h"
 #include "win/winspool.h"
 
 namespace k72::spoold {
@@ -280,8 +281,10 @@ Server::~Server() {
 uint32_t Server::listen(std::string& message) {
   std::error_code ec;
   auto dir = socket_path_.parent_path();
-  std::filesystem::create_directories(dir, ec);
-  ::chmod(dir.c_str(), shared_ ? 0755 : 0700);
+  if (std::string why = own_folder(dir, shared_ ? 0755 : 0700); !why.empty()) {
+    message = why;
+    return ERROR_ACCESS_DENIED;
+  }
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::string path = socket_path_.string();
@@ -341,31 +344,67 @@ void Server::run() {
     if (fds[1].revents) return;
     if (!(fds[0].revents & POLLIN)) continue;
     int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+    if (fd < 0) {
+      // Out of descriptors: the waiting connection stays pending until some
+      // close; wait a little (or for a stop) rather than spin on it.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        pollfd wake{wake_[0], POLLIN, 0};
+        if (::poll(&wake, 1, kOutOfDescriptorsPauseMs) > 0) return;
+      }
+      continue;
+    }
     ++connections_;
     std::thread([this, fd] { serve(fd); }).detach();
   }
 }
 
+std::shared_ptr<Server::Quota> Server::admit(uid_t uid) {
+  if (uid == 0 || uid == ::geteuid()) return nullptr;
+  std::lock_guard guard(quotas_lock_);
+  auto& quota = quotas_[uid];
+  if (!quota) quota = std::make_shared<Quota>();
+  if (quota->connections >= kMaxConnectionsPerUser) return nullptr;
+  ++quota->connections;
+  return quota;
+}
+
+void Server::leave(uid_t uid, const std::shared_ptr<Quota>& quota) {
+  if (!quota) return;
+  std::lock_guard guard(quotas_lock_);
+  if (--quota->connections == 0) quotas_.erase(uid);
+}
+
 void Server::serve(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
-    ::close(fd);
+  std::shared_ptr<Quota> quota;
+  bool limited = false;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0) {
+    limited = cred.uid != 0 && cred.uid != ::geteuid();
+    if (limited) quota = admit(cred.uid);
+  }
+  if (len != sizeof cred || (limited && !quota)) {
+    ::close(fd);  // unknown peer, or one holding its share of connections
     --connections_;
     return;
   }
   Session session = service_.make_session(cred.uid);
+  spool::FrameBudget* budget = quota ? &quota->pending : nullptr;
   std::vector<uint8_t> frame;
   for (;;) {
     int passed = -1;
-    if (!spool::recv_frame(fd, frame, &passed)) {
+    bool got = spool::recv_frame(fd, frame, &passed, budget);
+    if (!got) {
+      if (budget) budget->give(frame.size());
       service_.close_session(session, false);  // the client went away mid-document
       break;
     }
     bool close = false, stop = false;
     Writer reply = dispatch(service_, session, frame, passed, close, stop);
     if (passed >= 0) ::close(passed);
+    if (budget) budget->give(frame.size());
+    // A big request's buffer is not kept for the small ones that follow.
+    if (frame.capacity() > spool::kMaxWriteChunk + spool::kFirstReadStep) std::vector<uint8_t>().swap(frame);
     bool sent = spool::send_frame(fd, reply.bytes());
     if (stop) request_stop();
     if (close || !sent) {
@@ -374,6 +413,7 @@ void Server::serve(int fd) {
     }
   }
   ::close(fd);
+  leave(cred.uid, quota);
   --connections_;
 }
 

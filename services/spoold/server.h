@@ -2,13 +2,27 @@
 // turns each request frame into a call on the Service.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "service.h"
 
 namespace k72::spoold {
+
+// What one user of the machine may hold of the service at a time: open
+// connections, and bytes of requests still arriving. Root and the service's
+// own user are not limited (the service calls itself while it prints).
+inline constexpr int kMaxConnectionsPerUser = 128;
+inline constexpr uint64_t kMaxPendingBytesPerUser = 64u << 20;
+// Real milliseconds the listener pauses when the process is out of
+// descriptors, instead of retrying at once.
+inline constexpr int kOutOfDescriptorsPauseMs = 100;
 
 class Server {
  public:
@@ -26,6 +40,14 @@ class Server {
   void close_listener();
 
  private:
+  // A user's share of the service, shared by that user's connections.
+  struct Quota {
+    int connections = 0;
+    spool::FrameBudget pending{kMaxPendingBytesPerUser};
+  };
+  // Counts a new connection of uid; null when the user holds too many.
+  std::shared_ptr<Quota> admit(uid_t uid);
+  void leave(uid_t uid, const std::shared_ptr<Quota>& quota);
   void serve(int fd);
 
   Service& service_;
@@ -34,6 +56,8 @@ class Server {
   int listen_fd_ = -1;
   int wake_[2] = {-1, -1};
   std::atomic<int> connections_{0};
+  std::mutex quotas_lock_;
+  std::map<uid_t, std::shared_ptr<Quota>> quotas_;
 };
 
 }  // namespace k72::spoold

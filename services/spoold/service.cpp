@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "k72/root.h"
 #include "k72/strings.h"
 #include "port_monitor.h"
+#include "spool_files.h"
 #include "win/winspool.h"
 
 namespace k72::spoold {
@@ -55,10 +57,12 @@ Session Service::make_session(uid_t uid) const {
 }
 
 uint32_t Service::start() {
-  std::error_code ec;
-  std::filesystem::create_directories(spool_dir_, ec);
-  if (ec) return ERROR_PATH_NOT_FOUND;
-  std::filesystem::permissions(spool_dir_, std::filesystem::perms::owner_all, ec);
+  // The spool folder is the service's alone: its files name owners and
+  // output files.
+  if (std::string why = own_folder(spool_dir_, 0700); !why.empty()) {
+    std::fprintf(stderr, "k72spoold: %s\n", why.c_str());
+    return ERROR_ACCESS_DENIED;
+  }
 
   std::vector<spool::PrinterRec> printers;
   std::vector<spool::PortRec> ports;

@@ -164,7 +164,7 @@ class Service {
   const FinishedJob* find_finished(const std::u16string& printer, uint32_t id);
   void drop_old_finished();                            // lock held
   void complete_sent_job(const std::shared_ptr<Job>& job);  // lock held
-  uint32_t new_job_id();                               // lock held
+  uint32_t new_job_id(uint32_t& id);                   // lock held; an error when it cannot be kept
   void save_job(const Job& job);                       // lock held
   void load_jobs();
   std::filesystem::path spool_file(uint32_t id) const;
@@ -184,6 +184,10 @@ class Service {
   std::deque<FinishedJob> finished_;  // oldest first
   uint32_t next_job_id_ = 1;
 };
+
+// The status text of a print-to-file job found after a restart.
+inline constexpr const char16_t* kOutputLostText =
+    u"printing failed: the output file is not reopened after a restart of the spooler; print the job again";
 
 // How long and how many finished jobs' records are kept.
 inline constexpr uint64_t kFinishedKeepMs = 60'000;  // platform time

@@ -15,9 +15,12 @@ inline constexpr std::string_view library_file = "k72rovu.dll";
 inline constexpr std::string_view lcms_file = "lcms.dll";
 inline constexpr std::string_view setdata_folder = "Setdata";
 
-// ROVU-IDs: one for the photo ribbon, one for the others.
+// ROVU-IDs: one for the photo ribbon, one for the others. An ID's low seven
+// bits pick the memo record within each ribbon's group of 40 user records,
+// so both stay below 40: records 33 (photo), 57 (colour and monochrome) and
+// 97 (colour with primer).
 inline constexpr int rovu_id_photo = 0x21;
-inline constexpr int rovu_id_other = 0x31;
+inline constexpr int rovu_id_other = 0x11;
 
 struct Hue {
   std::string_view name;     // shown to the user, at most 15 characters

@@ -48,6 +48,23 @@ std::string with_memo(const std::vector<std::string>& entries) {
 }
 
 constexpr int kPhotoRecord = 0x21;  // the sample package's photo slot
+// Its wax slot 0x11 in the colour and the primer groups.
+constexpr int kWaxRecords[] = {0x11 + 40, 0x11 + 80};
+
+// Intact user and factory records for the package's wax slots, so that
+// reading them changes nothing.
+std::vector<std::string> intact_wax_records() {
+  std::vector<std::string> out;
+  for (int r : kWaxRecords) {
+    out.push_back(memo_entry(r, {}));
+    out.push_back(memo_entry(r + 128, {}));
+  }
+  return out;
+}
+std::vector<std::string> plus_wax(std::vector<std::string> entries) {
+  for (auto& e : intact_wax_records()) entries.push_back(e);
+  return entries;
+}
 
 class UiPages : public UiPrinter {
  protected:
@@ -409,12 +426,12 @@ TEST_F(UiPages, ColourBalanceSliderAndSpin) {
 // the next rewrite count, the time and a new CRC, an invalid record goes
 // back as it was, and blank records stay blank.
 TEST_F(UiPages, ColourAdjustWritesTheMemo) {
-  std::string memo = with_memo({
+  std::string memo = with_memo(plus_wax({
       memo_entry(kPhotoRecord, {{12, 7}, {68, 20}}),  // counter 7, cyan low +20
       memo_entry(kPhotoRecord + 128, {}),
       memo_entry(5, {{12, 9}}),
       memo_entry(60, {{0, 1}}),  // the byte-order bit set: not valid
-  });
+  }));
   ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter, "USB001", memo));
   std::vector<BYTE> original = memo_file();
   ASSERT_EQ(original.size(), OPMEMO_RECORDS * OPMEMO_SIZE);
@@ -446,15 +463,16 @@ TEST_F(UiPages, ColourAdjustWritesTheMemo) {
   EXPECT_EQ(memo_record(memo2, 5)->rewriteCount, 10u);
   EXPECT_EQ(std::memcmp(memo_record(memo2, 60), memo_record(original, 60), OPMEMO_SIZE), 0);
   for (int n = 0; n < OPMEMO_USER_RECORDS; ++n) {
-    if (n != kPhotoRecord && n != 5 && n != 60) {
+    if (n != kPhotoRecord && n != 5 && n != 60 && n != kWaxRecords[0] && n != kWaxRecords[1]) {
       EXPECT_TRUE(opmemo_is_blank(memo_record(memo2, n))) << n;
     }
   }
-  // Every user record was read before the write, and only the three that
-  // are not blank were written.
-  EXPECT_EQ(commands_since(mark, "F20"), 127);
+  for (int r : kWaxRecords) EXPECT_EQ(memo_record(memo2, r)->rewriteCount, 10u) << r;
+  // Every user record was read before the write (all but the three read at
+  // the start), and only the five that are not blank were written.
+  EXPECT_EQ(commands_since(mark, "F20"), 125);
   EXPECT_EQ(commands_since(mark, "F000000"), 1);
-  EXPECT_EQ(commands_since(mark, "F10"), 3);
+  EXPECT_EQ(commands_since(mark, "F10"), 5);
   EXPECT_EQ(attributes() & (PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_DIRECT), static_cast<DWORD>(PRINTER_ATTRIBUTE_QUEUED));
   EXPECT_TRUE(k72::ui::message_box_log().empty());
 
@@ -473,7 +491,8 @@ TEST_F(UiPages, ColourAdjustWritesTheMemo) {
 // its job, with byte 31 changed and no question asked; nothing of the memo.
 TEST_F(UiPages, MonotoneAloneSendsTheBlock) {
   ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "6001", "serial": 5, "ribbon": {"type": 2, "kind": 1}})",
-                                "USB001", with_memo({memo_entry(kPhotoRecord, {}), memo_entry(kPhotoRecord + 128, {})})));
+                                "USB001",
+                                with_memo(plus_wax({memo_entry(kPhotoRecord, {}), memo_entry(kPhotoRecord + 128, {})}))));
   preferences([&](HWND sheet) {
     HWND page = PropSheet_GetCurrentPageHwnd(sheet);
     EXPECT_TRUE(shown(page, IDC_STD_MONOTONE));

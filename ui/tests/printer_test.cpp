@@ -80,23 +80,33 @@ TEST_F(UiPrinter, FullReadOnUsbDecodesEveryReply) {
   EXPECT_EQ(printer_dword(SV_FWVHR), 3u);
 
   // The records the package owns within their groups: the sample package's
-  // photo slot 0x21 (record 33); its wax slot 0x31 falls outside the other
-  // two groups (49 + 40, 49 + 80), so they are not read. The emulator's
-  // blank memory gives the default in the factory slot and its copy in the
-  // user slot, with Apply to write it back.
+  // photo slot 0x21 (record 33) and its wax slot 0x11 (records 57 and 97).
+  // The emulator's blank memory gives the default in each factory slot and
+  // its copy in the user slot, with Apply to write them back.
   const colorini& ci = CI_FirstPackage()->ci;
   ASSERT_EQ(ci.rovuIdPhoto, 0x21);
-  ASSERT_EQ(ci.rovuIdOther, 0x31);
-  for (int i = 0; i < OPMEMO_USER_RECORDS; ++i) EXPECT_EQ(p->record_read[i], i == 33 ? 1 : 0) << i;
-  EXPECT_TRUE(CheckOpmemoProperOrNot(&p->factory_area[33]));
-  EXPECT_EQ(std::string(p->factory_area[33].ribbonKind, 4), "DYE ");
-  EXPECT_EQ(p->factory_area[33].rovuId, 0x21);
-  EXPECT_EQ(std::memcmp(&p->user_area[33], &p->factory_area[33], OPMEMO_SIZE), 0);
+  ASSERT_EQ(ci.rovuIdOther, 0x11);
+  struct Owned {
+    int record;
+    const char* kind;
+  } owned[] = {{33, "DYE "}, {57, "WAX "}, {97, "WAXP"}};
+  for (int i = 0; i < OPMEMO_USER_RECORDS; ++i)
+    EXPECT_EQ(p->record_read[i], i == 33 || i == 57 || i == 97 ? 1 : 0) << i;
+  for (const Owned& o : owned) {
+    SCOPED_TRACE(o.record);
+    EXPECT_TRUE(CheckOpmemoProperOrNot(&p->factory_area[o.record]));
+    EXPECT_EQ(std::string(p->factory_area[o.record].ribbonKind, 4), o.kind);
+    EXPECT_EQ(p->factory_area[o.record].rovuId, o.record == 33 ? 0x21 : 0x11);
+    EXPECT_EQ(std::memcmp(&p->user_area[o.record], &p->factory_area[o.record], OPMEMO_SIZE), 0);
+    char user[16], factory[16];
+    std::snprintf(user, sizeof user, "F20%04d", o.record);
+    std::snprintf(factory, sizeof factory, "F20%04d", o.record + 128);
+    EXPECT_EQ(count_commands(user), 1);
+    EXPECT_EQ(count_commands(factory), 1);
+  }
   EXPECT_TRUE(opmemo_is_blank(&p->user_area[89]));
-  EXPECT_EQ(count_commands("F200033"), 1);
-  EXPECT_EQ(count_commands("F200161"), 1);
   EXPECT_EQ(p->f_iro, 1);
-  EXPECT_EQ(count_commands("F20"), 2);
+  EXPECT_EQ(count_commands("F20"), 6);
   EXPECT_TRUE(k72::ui::message_box_log().empty());
 
   // The next sheet reuses the read until a non-INIT reason clears it.

@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,8 @@ namespace k72::reg {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
+// The database file (and so its journal and shared memory): owner only.
+constexpr mode_t kDatabaseMode = 0600;
 
 const char* const kSchema = R"sql(
 CREATE TABLE keys(
@@ -201,6 +204,12 @@ LONG open_locked() {
 
   const bool existed = std::filesystem::exists(file, ec);
   if (existed && probe(file) == Kind::foreign) return ERROR_REGISTRY_CORRUPT;
+  if (!existed) {
+    // Every user's hive lives in this file: it is its owner's alone (SQLite
+    // gives the journal and shared-memory files the same mode).
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kDatabaseMode);
+    if (fd >= 0) ::close(fd);
+  }
 
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -4,6 +4,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -23,28 +24,44 @@ bool write_all(int fd, const uint8_t* p, size_t n) {
   return true;
 }
 
+// Room for the descriptors one message may carry; any beyond it are closed
+// by the kernel (MSG_CTRUNC), any within it that the frame does not use are
+// closed here.
+constexpr size_t kMaxPassedFds = 8;
+
+// Takes the descriptors of one received message: the first one a frame
+// passes is kept in *keep (when keep is given and still empty), every other
+// one is closed.
+void take_fds(msghdr& msg, int* keep) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS || c->cmsg_len < CMSG_LEN(0)) continue;
+    size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (size_t i = 0; i < count; ++i) {
+      int passed;
+      std::memcpy(&passed, CMSG_DATA(c) + i * sizeof(int), sizeof passed);
+      if (keep && *keep < 0) {
+        *keep = passed;
+      } else {
+        ::close(passed);
+      }
+    }
+  }
+}
+
+// Reads exactly n bytes; descriptors arriving meanwhile go to take_fds.
 bool read_all(int fd, uint8_t* p, size_t n, int* got_fd) {
   while (n > 0) {
     iovec iov{p, n};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    alignas(cmsghdr) char control[CMSG_SPACE(kMaxPassedFds * sizeof(int))];
     msghdr msg{};
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
-    msg.msg_control = got_fd ? control : nullptr;
-    msg.msg_controllen = got_fd ? sizeof control : 0;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
     ssize_t k = ::recvmsg(fd, &msg, MSG_CMSG_CLOEXEC);
     if (k < 0 && errno == EINTR) continue;
     if (k <= 0) return false;
-    if (got_fd) {
-      for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
-          int passed;
-          std::memcpy(&passed, CMSG_DATA(c), sizeof passed);
-          if (*got_fd >= 0) ::close(*got_fd);
-          *got_fd = passed;
-        }
-      }
-    }
+    take_fds(msg, got_fd);
     p += k;
     n -= static_cast<size_t>(k);
   }
@@ -161,14 +178,42 @@ bool send_frame(int fd, std::span<const uint8_t> payload, int pass_fd) {
   return write_all(fd, payload.data(), payload.size());
 }
 
-bool recv_frame(int fd, std::vector<uint8_t>& payload, int* got_fd) {
+bool recv_frame(int fd, std::vector<uint8_t>& payload, int* got_fd, FrameBudget* budget) {
   if (got_fd) *got_fd = -1;
+  auto fail = [&] {
+    if (got_fd && *got_fd >= 0) {
+      ::close(*got_fd);
+      *got_fd = -1;
+    }
+    return false;
+  };
   uint8_t head[4];
-  if (!read_all(fd, head, sizeof head, got_fd)) return false;
+  if (!read_all(fd, head, sizeof head, got_fd)) return fail();
   uint32_t n = head[0] | (head[1] << 8) | (head[2] << 16) | (static_cast<uint32_t>(head[3]) << 24);
-  if (n > kMaxFrame) return false;
-  payload.resize(n);
-  return read_all(fd, payload.data(), n, nullptr);
+  if (n > kMaxFrame) return fail();
+  // The buffer grows with what arrives, never ahead of it by more than one
+  // step, so a length header alone costs nothing.
+  payload.clear();
+  size_t have = 0;
+  while (have < n) {
+    size_t step = std::min<size_t>(n - have, std::max<size_t>(kFirstReadStep, have));
+    if (budget && !budget->take(step)) return fail();
+    payload.reserve(have + step);  // exactly: resize alone may double it
+    payload.resize(have + step);
+    if (!read_all(fd, payload.data() + have, step, got_fd)) return fail();
+    have += step;
+  }
+  return true;
 }
+
+bool FrameBudget::take(size_t n) {
+  uint64_t now = held_.load();
+  do {
+    if (now + n > limit_) return false;
+  } while (!held_.compare_exchange_weak(now, now + n));
+  return true;
+}
+
+void FrameBudget::give(size_t n) { held_ -= n; }
 
 }  // namespace k72::spool

@@ -2,6 +2,7 @@
 // shared by the client calls and the k72spoold service.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -55,7 +56,30 @@ class Reader {
 
 // One frame out; pass_fd >= 0 travels beside it (SCM_RIGHTS).
 bool send_frame(int fd, std::span<const uint8_t> payload, int pass_fd = -1);
-// One frame in; a passed descriptor lands in *got_fd (else -1).
-bool recv_frame(int fd, std::vector<uint8_t>& payload, int* got_fd = nullptr);
+// Bytes the frames still arriving on a group of connections may hold (the
+// service keeps one per peer uid). take fails once the limit would be
+// passed; give returns bytes when a frame is done with.
+class FrameBudget {
+ public:
+  explicit FrameBudget(uint64_t limit) : limit_(limit) {}
+  bool take(size_t n);
+  void give(size_t n);
+  uint64_t held() const { return held_; }
+
+ private:
+  uint64_t limit_;
+  std::atomic<uint64_t> held_{0};
+};
+
+// First piece a frame's payload is read in; later pieces double what has
+// arrived, up to the frame's length.
+constexpr size_t kFirstReadStep = 64u << 10;
+
+// One frame in; the first descriptor passed with it lands in *got_fd (else
+// -1; every other descriptor is closed, and so is this one when the frame
+// fails). With a budget, the payload's bytes are taken from it as they
+// arrive (the caller gives back payload.size() after every call, a failed
+// one too), and a frame the budget cannot hold fails.
+bool recv_frame(int fd, std::vector<uint8_t>& payload, int* got_fd = nullptr, FrameBudget* budget = nullptr);
 
 }  // namespace k72::spool

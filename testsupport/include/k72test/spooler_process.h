@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace k72test {
 
@@ -25,6 +26,8 @@ class SpoolerProcess {
   // False (with the reason in *error) when the program is missing, exits
   // early, or does not answer within 10 s.
   bool start(std::string* error = nullptr);
+  // Options given to the program after --root at the next start.
+  void set_options(std::vector<std::string> options) { options_ = std::move(options); }
   // SIGTERM and wait (SIGKILL after 10 s). True when it exited cleanly.
   bool stop();
   // SIGKILL: a service that dies without cleaning up.
@@ -40,6 +43,7 @@ class SpoolerProcess {
  private:
   std::filesystem::path root_;
   pid_t pid_ = -1;
+  std::vector<std::string> options_;
 };
 
 }  // namespace k72test

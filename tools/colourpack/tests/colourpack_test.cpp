@@ -11,6 +11,7 @@
 #include <string>
 
 #include "colorini_parse.h"
+#include "opmemo.h"
 #include "package_dir.h"
 
 namespace fs = std::filesystem;
@@ -38,7 +39,24 @@ struct BlockExpectation {
   bool prints_black;  // the separation keeps the profile's black
 };
 constexpr BlockExpectation blocks[] = {
-    {0, 1, 0x21, false, false}, {1, 2, 0x31, false, true}, {3, 2, 0x31, true, false}};
+    {0, 1, 0x21, false, false}, {1, 2, 0x11, false, true}, {3, 2, 0x11, true, false}};
+
+// Each ribbon's operation memo record (from its ROVU-ID) lies in that
+// ribbon's own group of the user area: photo 0-39, colour and monochrome
+// 40-79, colour with primer 80-119.
+TEST(ColourPackage, MemoRecordOfEveryRibbonLiesInItsOwnGroup) {
+  const colorini_dr ci = parsed_color_ini();
+  struct Ribbon {
+    int code, first;
+  } ribbons[] = {{0, 0}, {1, 40}, {2, 40}, {3, 80}};
+  for (const Ribbon& r : ribbons) {
+    SCOPED_TRACE(r.code);
+    int record = GetSectorNumber(r.code == 0 ? ci.rovuIdPhoto : ci.rovuIdOther, r.code);
+    EXPECT_GE(record, r.first);
+    EXPECT_LT(record, r.first + OPMEMO_GROUP_RECORDS);
+    EXPECT_LT(record, OPMEMO_USER_RECORDS);
+  }
+}
 
 TEST(ColourPackage, ColorIniReadsIntoTheDriverRecord) {
   ASSERT_TRUE(fs::is_regular_file(package_dir() / "color.ini")) << package_dir();
@@ -47,7 +65,7 @@ TEST(ColourPackage, ColorIniReadsIntoTheDriverRecord) {
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(ci.pkgName)), u"20070417B00");
   EXPECT_EQ(ci.fileTag[7], 'B');
   EXPECT_EQ(ci.rovuIdPhoto, 0x21);
-  EXPECT_EQ(ci.rovuIdOther, 0x31);
+  EXPECT_EQ(ci.rovuIdOther, 0x11);
   EXPECT_EQ(ci.mono_gamma, 100);
   for (const BlockExpectation& e : blocks) {
     SCOPED_TRACE(e.code);

@@ -1,0 +1,319 @@
+// A plain user of the machine (a second uid) against a service run by root:
+// what it may not read, write or hold of the service and its files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "k72/strings.h"
+
+#include "protocol.h"
+#include "spooler_test_util.h"
+#include "win/winreg.h"
+
+using namespace spooltest;
+
+namespace {
+
+constexpr uid_t kPlainUser = 65534;
+
+// Runs body in a child that has become the plain user; its result.
+int as_plain_user(const std::function<int()>& body) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(kPlainUser) != 0 || ::setuid(kPlainUser) != 0) ::_exit(100);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+int connect_to(const std::filesystem::path& sock) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, sock.c_str(), sizeof addr.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+size_t open_descriptors(pid_t pid) {
+  std::error_code ec;
+  size_t n = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) ++n;
+  return n;
+}
+
+// Resident kilobytes of a process.
+long resident_kb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A job's status text (pStatus of JOB_INFO_1W), empty without one.
+std::u16string status_text(HANDLE q, DWORD id) {
+  DWORD needed = 0;
+  GetJobW(q, id, 1, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed + 1);
+  if (!GetJobW(q, id, 1, buf.data(), static_cast<DWORD>(buf.size()), &needed)) return u"(no job)";
+  auto* j = reinterpret_cast<JOB_INFO_1W*>(buf.data());
+  return j->pStatus ? j->pStatus : u"";
+}
+
+HANDLE open_as_admin(std::u16string name) {
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  return OpenPrinterW(name.data(), &h, &all) ? h : nullptr;
+}
+
+class SpoolerPlainUser : public SpoolerFixture {
+ protected:
+  // A file in a folder only root may enter, which the plain user would like written.
+  std::filesystem::path root_only_file() {
+    vault_ = root_.path().parent_path() / (root_.path().filename().string() + "-vault");
+    std::filesystem::create_directory(vault_);
+    ::chmod(vault_.c_str(), 0700);
+    std::ofstream(vault_ / "victim") << "root's own\n";
+    return vault_ / "victim";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!vault_.empty()) std::filesystem::remove_all(vault_, ec);
+  }
+  std::filesystem::path vault_;
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+    root_.set_shared(true);  // the plain user may reach the service on purpose
+    SpoolerFixture::SetUp();
+  }
+  std::filesystem::path socket() const { return root_.path() / "run" / "spooler.sock"; }
+};
+
+TEST_F(SpoolerPlainUser, PassedDescriptorsAreNotKept) {
+  const size_t before = open_descriptors(spooler_.pid());
+  // Many pings, each carrying three descriptors it has no use for, and
+  // a StartDoc without a queue that carries two.
+  EXPECT_EQ(as_plain_user([&] {
+              int fd = connect_to(socket());
+              if (fd < 0) return 1;
+              int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+              for (int i = 0; i < 300; ++i) {
+                k72::spool::Writer ping;
+                ping.u32(static_cast<uint32_t>(i % 2 ? k72::spool::Op::kPing : k72::spool::Op::kStartDoc));
+                // Three descriptors beside the frame's head.
+                uint8_t head[4] = {static_cast<uint8_t>(ping.bytes().size()), 0, 0, 0};
+                iovec iov{head, sizeof head};
+                alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
+                msghdr msg{};
+                msg.msg_iov = &iov;
+                msg.msg_iovlen = 1;
+                msg.msg_control = control;
+                msg.msg_controllen = sizeof control;
+                cmsghdr* c = CMSG_FIRSTHDR(&msg);
+                c->cmsg_level = SOL_SOCKET;
+                c->cmsg_type = SCM_RIGHTS;
+                c->cmsg_len = CMSG_LEN(3 * sizeof(int));
+                int fds[3] = {null, null, null};
+                std::memcpy(CMSG_DATA(c), fds, sizeof fds);
+                if (::sendmsg(fd, &msg, MSG_NOSIGNAL) != sizeof head) return 2;
+                if (::send(fd, ping.bytes().data(), ping.bytes().size(), MSG_NOSIGNAL) !=
+                    static_cast<ssize_t>(ping.bytes().size()))
+                  return 3;
+                std::vector<uint8_t> reply;
+                if (!k72::spool::recv_frame(fd, reply)) return 4;
+              }
+              ::close(fd);
+              return 0;
+            }),
+            0);
+  EXPECT_TRUE(wait_until([&] { return open_descriptors(spooler_.pid()) <= before + 4; }))
+      << open_descriptors(spooler_.pid()) - before << " descriptors more than before";
+}
+
+TEST_F(SpoolerPlainUser, HeadersAloneHoldNoMemoryAndConnectionsAreCapped) {
+  const long rss_before = resident_kb(spooler_.pid());
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
+    if (::setgid(kPlainUser) != 0 || ::setuid(kPlainUser) != 0) ::_exit(100);
+    // Connections that each announce the largest frame and send 8 bytes
+    // of it, and more connections than one user may hold.
+    std::vector<int> held;
+    int refused = 0;
+    for (int i = 0; i < 200; ++i) {
+      int fd = connect_to(socket());
+      if (fd < 0) {
+        ++refused;
+        continue;
+      }
+      uint32_t n = k72::spool::kMaxFrame;
+      uint8_t head[12] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24), 1, 2, 3, 4, 5, 6, 7, 8};
+      if (::send(fd, head, sizeof head, MSG_NOSIGNAL) != sizeof head) ++refused;
+      held.push_back(fd);
+    }
+    // The service drops the ones beyond the user's share.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (int fd : held) {
+      pollfd p{fd, POLLIN, 0};
+      char c;
+      // Closed by the service: end of stream, or reset as it left our bytes unread.
+      if (::poll(&p, 1, 0) == 1 && ::recv(fd, &c, 1, MSG_DONTWAIT) <= 0 && errno != EAGAIN) ++refused;
+    }
+    char r = static_cast<char>(refused > 0 ? 1 : 0);
+    [[maybe_unused]] auto w = ::write(ready[1], &r, 1);
+    char c;
+    [[maybe_unused]] auto k = ::read(release[0], &c, 1);  // holds them until the parent is done
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  char refused = 0;
+  ASSERT_EQ(::read(ready[0], &refused, 1), 1);
+  EXPECT_EQ(refused, 1) << "every connection beyond the user's share was kept";
+  // The service stays small and answers its administrator at once.
+  EXPECT_LT(resident_kb(spooler_.pid()) - rss_before, 64 * 1024);
+  auto t0 = std::chrono::steady_clock::now();
+  std::vector<k72::spooler::Port> ports;
+  EXPECT_EQ(k72::spooler::list_ports(ports), 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  ::close(release[1]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(ready[0]);
+}
+
+TEST_F(SpoolerPlainUser, TheRegistryIsNotReadableByOtherUsers) {
+  // The service wrote the registry (the default driver); root writes its own hive.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Secret", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  const BYTE mark[] = {'r', 0, 0, 0};
+  ASSERT_EQ(RegSetValueExW(key, u"who", 0, REG_BINARY, mark, 4), ERROR_SUCCESS);
+  RegCloseKey(key);
+  for (const char* name : {"registry.db", "registry.db-wal", "registry.db-shm"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((root_.path() / name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+  }
+  EXPECT_EQ(as_plain_user([] {
+              HKEY k = nullptr;
+              return RegOpenKeyExW(HKEY_USERS, u"0\\Software\\Secret", 0, KEY_READ, &k) == ERROR_SUCCESS ? 1 : 0;
+            }),
+            0);
+}
+
+TEST_F(SpoolerPlainUser, ARootOfAnotherUserIsServedOnlyWhenAskedAndItsSpoolIsNotTrusted) {
+  // A file only root may touch, which the user wants written.
+  const auto victim = root_only_file();
+  add_port("FILE1", "file", path("out.prn"));
+  HANDLE q = add_printer(u"Q", u"FILE1");
+  ASSERT_TRUE(SetPrinterW(q, 0, nullptr, PRINTER_CONTROL_PAUSE));
+  ClosePrinter(q);
+  ASSERT_TRUE(spooler_.stop());
+  ASSERT_EQ(::chown(root_.path().c_str(), kPlainUser, kPlainUser), 0);
+  // Refused unless asked for.
+  std::string error;
+  EXPECT_FALSE(spooler_.start(&error));
+  spooler_.set_options({"--allow-foreign-root"});
+  ASSERT_TRUE(spooler_.start(&error)) << error;
+
+  // A job file the service did not write, naming root and the victim, and
+  // the next spool file already a link to the victim.
+  const auto spool = root_.path() / "spool";
+  std::ofstream(spool / "40.job") << "id=40\nprinter=Q\ndocument=forged\nuser=root\nmachine=localhost\n"
+                                     "datatype=RAW\nuid=0\noutput="
+                                  << victim.string() << "\nsubmitted=1\nsize=5\npages=0\npage_ends=\n"
+                                  << "state=queued\npaused=0\n";
+  std::ofstream(spool / "40.spl") << "owned";
+  ASSERT_EQ(::chown((spool / "40.job").c_str(), kPlainUser, kPlainUser), 0);
+  ASSERT_EQ(::chown((spool / "40.spl").c_str(), kPlainUser, kPlainUser), 0);
+  for (const char* next : {"1.spl", "2.spl"}) std::filesystem::create_symlink(victim, spool / next);
+  restart();
+  q = open_as_admin(u"Q");
+  ASSERT_NE(q, nullptr);
+  for (auto& job : jobs_of(q)) EXPECT_NE(job.document, u"forged");
+  ASSERT_TRUE(SetPrinterW(q, 0, nullptr, PRINTER_CONTROL_RESUME));
+  DWORD id = start_doc(q, u"mine");
+  EXPECT_NE(id, 0u);
+  ASSERT_TRUE(write(q, "the user's bytes"));
+  ASSERT_TRUE(EndDocPrinter(q));
+  EXPECT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+  EXPECT_EQ(slurp(victim), "root's own\n");
+
+  // The user swaps the spool folder for one of their own: the service
+  // does not start on it.
+  ClosePrinter(q);
+  ASSERT_TRUE(spooler_.stop());
+  EXPECT_EQ(as_plain_user([&] {
+              std::error_code ec;
+              std::filesystem::rename(spool, root_.path() / "spool.old", ec);
+              if (ec || !std::filesystem::create_directory(spool, ec)) return 1;
+              std::ofstream(spool / "41.job") << "id=41\nprinter=Q\nuid=0\noutput=" << victim.string()
+                                              << "\nsubmitted=1\npages=0\nstate=queued\n";
+              std::ofstream(spool / "41.spl") << "owned";
+              return 0;
+            }),
+            0);
+  EXPECT_FALSE(spooler_.start(&error));
+  EXPECT_EQ(slurp(victim), "root's own\n");
+}
+
+TEST_F(SpoolerPlainUser, AnOutputFileIsNeverReopenedByItsNameAfterARestart) {
+  const auto victim = root_only_file();
+  // Root prints into a file in a folder the plain user owns.
+  const auto folder = root_.path() / "users-folder";
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(::chown(folder.c_str(), kPlainUser, kPlainUser), 0);
+  add_port("FILE1", "file", path("out.prn"));
+  HANDLE q = add_printer(u"Q", u"FILE1");
+  ASSERT_TRUE(SetPrinterW(q, 0, nullptr, PRINTER_CONTROL_PAUSE));
+  const auto output = folder / "label.prn";
+  DWORD id = start_doc(q, u"to a file", k72::to_utf16(output.string()).c_str());
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(write(q, "root's print"));
+  ASSERT_TRUE(EndDocPrinter(q));
+  ClosePrinter(q);
+  spooler_.kill_hard();
+  // Meanwhile the user puts a link where the file was.
+  EXPECT_EQ(as_plain_user([&] {
+              std::error_code ec;
+              std::filesystem::remove(output, ec);
+              std::filesystem::create_symlink(victim, output, ec);
+              return ec ? 1 : 0;
+            }),
+            0);
+  std::string error;
+  ASSERT_TRUE(spooler_.start(&error)) << error;
+  q = open_as_admin(u"Q");
+  ASSERT_NE(q, nullptr);
+  ASSERT_TRUE(SetPrinterW(q, 0, nullptr, PRINTER_CONTROL_RESUME));
+  // The job fails with its reason and stays until it is cancelled.
+  JobView job{};
+  EXPECT_TRUE(wait_until([&] { return get_job(q, id, job) && (job.status & JOB_STATUS_ERROR); }));
+  EXPECT_NE(status_text(q, id).find(u"not reopened after a restart"), std::u16string::npos);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(slurp(victim), "root's own\n");
+  EXPECT_TRUE(SetJobW(q, id, 0, nullptr, JOB_CONTROL_CANCEL));
+  EXPECT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+  ClosePrinter(q);
+}
+
+}  // namespace
