@@ -50,6 +50,7 @@ TEST(PrinterAppUnits, PrinterAnswersBecomeStateReasons) {
     PrinterSnapshot s;
     s.answered = true;
     s.status.code = code;
+    s.status.flags = STATUS_FLAG_DISC_PRESENT;
     ConsumablesInfo c{};
     c.ribbonType = ribbon_type;
     c.ribbonKind = 1;
@@ -71,7 +72,7 @@ TEST(PrinterAppUnits, PrinterAnswersBecomeStateReasons) {
       {snap(0x8103), PAPPL_PREASON_MARKER_SUPPLY_EMPTY, "film is used up"},
       {snap(0x8104), PAPPL_PREASON_MARKER_SUPPLY_EMPTY, "No ribbon"},
       {snap(0x0000, 0), PAPPL_PREASON_MARKER_SUPPLY_EMPTY, "No ribbon"},
-      {snap(0x8500), PAPPL_PREASON_DOOR_OPEN, "door is open"},
+      {snap(0x8500), PAPPL_PREASON_DOOR_OPEN | PAPPL_PREASON_COVER_OPEN, "door is open"},
       {snap(0x8203), PAPPL_PREASON_MEDIA_NEEDED, "No disc"},
       {snap(0x8201), PAPPL_PREASON_OTHER, "0x8201"},
       {snap(0x8016), PAPPL_PREASON_OTHER, "0x8016"},
@@ -94,14 +95,16 @@ TEST(PrinterAppUnits, DiscAndMediumFromTheStatusFlags) {
   PrinterSnapshot s;
   s.answered = true;
   s.status.flags = STATUS_FLAG_DISC_PRESENT;
-  EXPECT_TRUE(disc_loaded(s));
   EXPECT_EQ(loaded_medium(s), Medium::Disc120);
+  EXPECT_EQ(state_reasons(s).reasons, PAPPL_PREASON_NONE);
   s.status.flags = STATUS_FLAG_DISC_PRESENT | STATUS_FLAG_MEDIUM_8CM;
   EXPECT_EQ(loaded_medium(s), Medium::Disc80);
+  // After a print: the tray out with the printed disc.
   s.status.flags = STATUS_FLAG_DISC_PRESENT | STATUS_FLAG_TRAY_NOT_LOADED;
-  EXPECT_FALSE(disc_loaded(s));
+  EXPECT_EQ(state_reasons(s).reasons, PAPPL_PREASON_NONE);
+  // The tray in, empty.
   s.status.flags = 0;
-  EXPECT_FALSE(disc_loaded(s));
+  EXPECT_EQ(state_reasons(s).reasons, PAPPL_PREASON_MEDIA_EMPTY);
 }
 
 TEST(PrinterAppUnits, RenderingIntentsBecomeColourMatching) {
