@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "channel.h"
-#include "protocol.h"
+#include "k72/spool_protocol.h"
 #include "store.h"
 
 namespace k72::spoold {
