@@ -20,6 +20,7 @@
 
 #include "channel.h"
 #include "k72/spool_protocol.h"
+#include "k72/spooler.h"
 #include "store.h"
 
 namespace k72::spoold {
@@ -198,5 +199,6 @@ const std::vector<FormRec>& builtin_forms();
 // The driver every installation knows, with its files in library_dir().
 spool::DriverRec default_driver();
 inline constexpr const char16_t* kDefaultDriverName = u"Vorn K-72B(1xx)";
+using k72::spooler::kDriversFromSetupMarker;
 
 }  // namespace k72::spoold
