@@ -29,11 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.05", 1);
-  return true;
-}();
-
 constexpr int kPageLeft = 75, kPageTop = 79;  // where the driver places a 1890-pixel page in its raster
 
 class PatternPrint : public ::testing::Test {
