@@ -89,7 +89,8 @@ TEST_F(UiPages, StandardPageShowsThePrinterAndTheStore) {
   bool ran = false;
   preferences([&](HWND sheet) {
     ran = true;
-    EXPECT_EQ(tabs(sheet), (std::vector<std::u16string>{u"Standard", u"Color Balance", u"Color Adjust", u"Status"}));
+    EXPECT_EQ(tabs(sheet), (std::vector<std::u16string>{u"Standard", u"Color Balance", u"Color Adjust", u"Maintenance",
+                                                         u"Status"}));
     HWND page = PropSheet_GetCurrentPageHwnd(sheet);
     EXPECT_EQ(text(page, IDC_STD_RIBBON), u"Photo");
     EXPECT_TRUE(shown(page, IDC_STD_RIBBON));
