@@ -11,8 +11,8 @@ packages=(
   libcairo2-dev libfontconfig-dev fonts-dejavu-core fonts-wine
   libpng-dev libjpeg-dev libtiff-dev
   nlohmann-json3-dev
-  qtbase5-dev fonts-noto-cjk
-  libpappl-dev libpoppler-cpp-dev cups-ipp-utils cups
+  qtbase5-dev fonts-noto-cjk fonts-nanum
+  libpappl-dev libpoppler-cpp-dev cups-ipp-utils cups chromium
 )
 
 missing=()
