@@ -318,26 +318,16 @@ TEST_F(UiPrinter, QueuedJobShowsTheMessageAndOnlyTheVersionPage) {
 
 TEST_F(UiPrinter, DocumentSheetShowsTheStatusOfTheRead) {
   ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
-  std::vector<BYTE> out(sizeof(PrinterDevmode));
-  DOCUMENTPROPERTYHEADER h{};
-  h.cbSize = sizeof(h);
-  h.hPrinter = printer;
-  h.pszPrinterName = name.data();
-  h.pdmOut = reinterpret_cast<PDEVMODEW>(out.data());
-  h.cbOut = static_cast<DWORD>(out.size());
-  h.fMode = DM_IN_PROMPT | DM_OUT_BUFFER;
-  std::vector<std::u16string> tabs;
+  std::vector<std::u16string> shownTabs;
   std::u16string ribbon, firmware;
-  k72::sheet::Options options;
-  options.shown = [&](HWND sheet, int) {
-    tabs = k72::ui::view(GetDlgItem(sheet, IDC_PROPSHEET_TAB)).items;
-    HWND page = show_page(sheet, 3);
-    ribbon = k72::ui::text(GetDlgItem(page, 1037));
-    firmware = k72::ui::text(GetDlgItem(page, 1034));
-  };
-  DWORD result = 0;
-  ASSERT_EQ(k72::sheet::run(nullptr, DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&h), &result, options), 4);
-  EXPECT_EQ(tabs, (std::vector<std::u16string>{u"Standard", u"Color Balance", u"Color Adjust", u"Status"}));
+  ASSERT_EQ(preferences([&](HWND sheet) {
+              shownTabs = tabs(sheet);
+              HWND page = show_page(sheet, 3);
+              ribbon = k72::ui::text(GetDlgItem(page, 1037));
+              firmware = k72::ui::text(GetDlgItem(page, 1034));
+            }),
+            4);
+  EXPECT_EQ(shownTabs, (std::vector<std::u16string>{u"Standard", u"Color Balance", u"Color Adjust", u"Status"}));
   EXPECT_EQ(ribbon, u"Photo");
   EXPECT_EQ(firmware, u"60.01");
   EXPECT_EQ(record()->info_state, 0);  // the sheet's end clears it for the next sheet
