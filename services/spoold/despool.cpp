@@ -37,7 +37,9 @@ void Service::despool(std::u16string name) {
     if (!held) {
       for (uint32_t id : p.queue) {
         auto j = find_job(id);
-        if (!j || j->direct || j->active || j->paused || j->blocked || j->awaiting_eject || j->deleting) continue;
+        if (!j || j->direct || j->active || j->paused || j->blocked || j->interrupted || j->awaiting_eject ||
+            j->deleting)
+          continue;
         // Rendered data is processed once it is complete.
         if (j->spooling && ((p.rec.attributes & PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST) || !is_raw_datatype(j->datatype)))
           continue;
@@ -74,6 +76,10 @@ bool Service::send(const std::shared_ptr<Job>& job, Channel* channel, const uint
     lock.lock();
     job->sent += n;
     job->error = !wrote && n == 0;
+    if (n > 0 && channel && !job->started) {
+      job->started = true;
+      save_job(*job);  // from here a restart of the service does not resend it
+    }
     if (job->error && channel)
       changed_.wait_for(lock, k72::real_duration(kRetryMs), [&] { return stopping_ || job->deleting; });
     bool stop = stopping_ || job->deleting || (job->error && !channel);
@@ -94,7 +100,7 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
   lock.unlock();
   bool have_port = false;
   if (channel) {
-    if (!channel->acquire(&stop_flag_)) {
+    if (!channel->acquire(&stop_flag_, job->uid)) {
       lock.lock();
       job->active = false;
       return false;
@@ -121,6 +127,7 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
 
   bool complete = false;
   uint32_t failure = 0;  // why a processor gave up
+  std::u16string reported;  // why its driver says the job failed
   if (ok && !is_raw_datatype(datatype)) {
     // A registered processor turns the finished spool file into port data.
     DespoolJob work;
@@ -142,6 +149,7 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
     work.page_sent = [&] {
       std::lock_guard guard(*lock.mutex());
       job->pages_sent = job->pages_sent.value_or(0) + 1;
+      save_job(*job);
     };
     {
       std::lock_guard guard(*lock.mutex());
@@ -150,6 +158,7 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
     const DatatypeProcessor* processor = find_datatype(datatype);
     complete = processor && (*processor)(work);
     if (!complete) failure = work.error ? work.error : ERROR_GEN_FAILURE;
+    reported = work.reported_failure;
   }
   std::vector<uint8_t> buf(kChunk);
   uint64_t offset = 0;
@@ -196,9 +205,18 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
   lock.lock();
   job->active = false;
   job->printing = false;
-  if (failure && job->restart && !job->deleting) {
+  if ((failure || !reported.empty()) && job->restart && !job->deleting) {
     job->restart = false;
     failure = 0;
+    reported.clear();
+  }
+  if (!reported.empty() && failure != ERROR_CANCELLED && !job->deleting && !stopping_) {
+    // Not printed, whatever its pages' results said: it stays in error
+    // with the driver's reason until it is cancelled.
+    failure = 0;
+    complete = false;
+    job->error = true;
+    job->status_text = u"printing failed: " + reported;
   }
   if (failure && !stopping_) {
     if (failure == ERROR_CANCELLED) {

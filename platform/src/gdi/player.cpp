@@ -21,7 +21,8 @@ namespace {
 
 class SpoolFile {
  public:
-  explicit SpoolFile(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  explicit SpoolFile(const std::filesystem::path& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)) {
     struct stat st {};
     if (fd_ >= 0 && ::fstat(fd_, &st) == 0) size_ = static_cast<uint64_t>(st.st_size);
   }
@@ -262,6 +263,9 @@ uint32_t play_recorded_job(const PlayJob& job) {
   handle->read_through = [&](uint8_t* data, uint32_t size, uint32_t* got) {
     *got = 0;
     return job.read && job.read(data, size, got);
+  };
+  handle->status_through = [&](uint32_t id, uint32_t status, std::u16string_view text) {
+    if (id == job.id && (status & JOB_STATUS_ERROR) && job.failed) job.failed(text);
   };
 
   std::u16string path;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol.h"
@@ -23,6 +24,9 @@ struct ClientHandle {
   // document of the handle's own.
   std::function<bool(const uint8_t* data, uint32_t size, uint32_t* done)> write_through;
   std::function<bool(uint8_t* data, uint32_t size, uint32_t* done)> read_through;
+  // On the same handle: SetJobW level 1 for that job (its status bits and
+  // status text, as a driver reports a page that failed).
+  std::function<void(uint32_t job_id, uint32_t status, std::u16string_view text)> status_through;
 };
 
 // A reply: its error number and its fields.
