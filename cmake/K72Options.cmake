@@ -21,15 +21,20 @@ function(k72_test_program)
   set_target_properties(${ARGN} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${K72_TEST_BIN_DIR})
 endfunction()
 
-# k72_add_test(NAME SOURCES... [LIBS libs...])
-# A GoogleTest program whose cases CTest lists when the tests run.
+# k72_add_test(NAME SOURCES... [LIBS libs...] [TIME_SCALE factor])
+# A GoogleTest program whose cases CTest lists when the tests run. With
+# TIME_SCALE the cases run with the platform clock scaled by that factor
+# (K72_TIME_SCALE), so that the printer protocol's long waits pass quickly.
 function(k72_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIME_SCALE" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   k72_test_program(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "K72_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  set(properties ENVIRONMENT "K72_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  if(T_TIME_SCALE)
+    list(APPEND properties ENVIRONMENT_MODIFICATION "K72_TIME_SCALE=set:${T_TIME_SCALE}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()
 
 # k72_dll(NAME SOURCES...) - a shared object loaded by path at run time, with

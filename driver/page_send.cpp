@@ -42,19 +42,6 @@ constexpr BYTE kImageSize[4] = {0x07, 0xF8, 0x08, 0x00};
 void lock_data() { EngAcquireSemaphore(PrinterDataSemaphore); }
 void unlock_data() { EngReleaseSemaphore(PrinterDataSemaphore); }
 
-bool read_color_package(HANDLE h, WCHAR out[16]) {
-  BYTE buffer[SD_COLOR_PACKAGE_BYTES + 2] = {};
-  DWORD type = 0, needed = 0;
-  if (GetPrinterDataExW(h, const_cast<LPWSTR>(K72_PRINTER_DATA_KEY), const_cast<LPWSTR>(SV_COLOR_PACKAGE), &type,
-                        buffer, SD_COLOR_PACKAGE_BYTES, &needed) != ERROR_SUCCESS ||
-      type != REG_SZ)
-    return false;
-  WCHAR name[17] = {};
-  std::memcpy(name, buffer, SD_COLOR_PACKAGE_BYTES);
-  lstrcpynW(out, name, 16);
-  return true;
-}
-
 // The printer information and every setting of the page.
 DWORD read_page_settings(PAGE_JOB* job) {
   PPDEV p = job->pPDev;
@@ -82,7 +69,7 @@ DWORD read_page_settings(PAGE_JOB* job) {
   SetPrinterDataExW(h, K72_PRINTER_DATA_KEY, SV_NCOPIES, REG_DWORD, reinterpret_cast<LPBYTE>(&copies), sizeof(copies));
   p->IccIntent = get_printer_dword(h, SV_ICM_INTENT, 0);
   p->IccHue = get_printer_dword(h, SV_ICC_HUE, 0);
-  if (!read_color_package(h, p->colorPack)) {
+  if (!get_printer_package_name(h, p->colorPack)) {
     WCHAR chosen[16] = {};
     if (CI_ChoosePackage(nullptr, chosen) == CI_CHOICE_DEFAULT) p->IccHue = 0;
     lstrcpynW(p->colorPack, chosen, 16);

@@ -12,6 +12,7 @@ packages=(
   libpng-dev libjpeg-dev libtiff-dev
   nlohmann-json3-dev
   qtbase5-dev fonts-noto-cjk
+  libpappl-dev libpoppler-cpp-dev cups-ipp-utils
 )
 
 missing=()

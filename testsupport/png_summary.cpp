@@ -19,7 +19,14 @@ PngSummary read_png(const std::filesystem::path& file) {
   out.width = static_cast<int>(img.width);
   out.height = static_cast<int>(img.height);
   std::set<uint32_t> seen;
-  for (size_t i = 0; i + 2 < px.size(); i += 3) seen.insert(uint32_t{px[i]} << 16 | px[i + 1] << 8 | px[i + 2]);
+  double sum[3] = {0, 0, 0};
+  for (size_t i = 0; i + 2 < px.size(); i += 3) {
+    seen.insert(uint32_t{px[i]} << 16 | px[i + 1] << 8 | px[i + 2]);
+    for (int c = 0; c < 3; ++c) sum[c] += px[i + c];
+  }
+  const double pixels = static_cast<double>(px.size() / 3);
+  if (pixels > 0)
+    for (int c = 0; c < 3; ++c) out.mean[c] = sum[c] / pixels;
   out.colours = seen.size();
   return out;
 }

@@ -92,13 +92,8 @@ void check(HWND hDlg, int id, BOOL on) { CheckDlgButton(hDlg, id, on ? BST_CHECK
 // "ColorPackage" into colour_package, by the package choice rule. Returns
 // 1 when the hue is to start at 0 (the preferred package stood in).
 int choose_colour_package(HWND hDlg, Uidata* p, HANDLE printer) {
-  WCHAR stored[SD_COLOR_PACKAGE_BYTES / sizeof(WCHAR) + 1] = {};
-  DWORD type = 0, needed = 0;
-  if (GetPrinterDataW(printer, const_cast<LPWSTR>(SV_COLOR_PACKAGE), &type, reinterpret_cast<LPBYTE>(stored),
-                      SD_COLOR_PACKAGE_BYTES, &needed) != ERROR_SUCCESS ||
-      (type != REG_SZ && type != REG_EXPAND_SZ))
-    stored[0] = 0;
-  stored[15] = 0;
+  WCHAR stored[16];
+  get_printer_package_name(printer, stored);
   WCHAR chosen[16] = {};
   CiChoice choice = CI_ChoosePackage(stored, chosen);
   lstrcpynW(p->colour_package, chosen, 16);

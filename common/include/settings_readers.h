@@ -14,6 +14,11 @@
 // a handle without administrative access, is ignored) and returned.
 DWORD get_printer_dword(HANDLE hPrinter, LPCWSTR valueName, DWORD defaultValue);
 
+// The printer data "ColorPackage": REG_SZ, or the expandable string of the
+// name's characters alone that the Standard page writes; at most 15
+// characters into out. 0 (out empty) when absent or of another type.
+int get_printer_package_name(HANDLE hPrinter, WCHAR out[16]);
+
 // The REG_DWORD value of a key below HKEY_LOCAL_MACHINE, or the default.
 // Never writes and never creates the key.
 DWORD read_registry_dword(LPCWSTR keyPath, LPCWSTR valueName, DWORD defaultValue);

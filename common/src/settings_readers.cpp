@@ -1,6 +1,7 @@
 #include "settings_readers.h"
 
 #include "path_append.h"
+#include "settings_store.h"
 #include "textnum.h"
 #include "von.h"
 
@@ -18,6 +19,20 @@ DWORD get_printer_dword(HANDLE hPrinter, LPCWSTR valueName, DWORD defaultValue) 
   SetPrinterDataExW(hPrinter, K72_PRINTER_DATA_KEY, valueName, REG_DWORD, reinterpret_cast<LPBYTE>(&defaultValue),
                     sizeof(defaultValue));
   return defaultValue;
+}
+
+int get_printer_package_name(HANDLE hPrinter, WCHAR out[16]) {
+  // 32 bytes at most, read into a cleared buffer: the expandable form has
+  // no terminator of its own.
+  WCHAR name[17] = {};
+  DWORD type = REG_NONE, needed = 0;
+  out[0] = 0;
+  if (GetPrinterDataW(hPrinter, const_cast<LPWSTR>(SV_COLOR_PACKAGE), &type, reinterpret_cast<LPBYTE>(name),
+                      SD_COLOR_PACKAGE_BYTES, &needed) != ERROR_SUCCESS ||
+      (type != REG_SZ && type != REG_EXPAND_SZ))
+    return 0;
+  lstrcpynW(out, name, 16);
+  return 1;
 }
 
 DWORD read_registry_dword(LPCWSTR keyPath, LPCWSTR valueName, DWORD defaultValue) {

@@ -35,11 +35,6 @@ struct FakeSpooler {
   int polls = 0;
 } spooler;
 
-const bool scaled = [] {
-  setenv("K72_TIME_SCALE", "0.01", 1);
-  return true;
-}();
-
 }  // namespace
 
 extern "C" {

@@ -21,11 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.01", 1);
-  return true;
-}();
-
 const char* kQueue = "Vorn K-72B(1xx)";
 
 std::string run(const std::string& program, const std::string& args, int* status) {

@@ -23,12 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr const char16_t* kQueue = u"K72 device";
 
-// The library is attached once for the process, as the loader does.
-const bool attached = [] {
-  setenv("K72_TIME_SCALE", "0.01", 1);
-  return true;
-}();
-
 class DriverDevice : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -28,11 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.01", 1);
-  return true;
-}();
-
 const char* kQueue = "Vorn K-72B(1xx)";
 const char* kSecondPackage = "20070417B01";
 constexpr size_t kPlane = 4177920;

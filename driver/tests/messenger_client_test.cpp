@@ -23,11 +23,6 @@
 
 namespace {
 
-const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.05", 1);
-  return true;
-}();
-
 TEST(FileoutTexts, RequestCarriesBlanksAsSlashesAndBoundedNames) {
   char out[MSGR_REQUEST_CHARS];
   format_fileout_request(out, sizeof(out), 1, 9, 0, 8, 0, u"20070417B00", 3, u"Vorn K-72 on USB");

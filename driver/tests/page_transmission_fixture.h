@@ -28,11 +28,6 @@ namespace page_e2e {
 
 namespace fs = std::filesystem;
 
-inline const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.01", 1);
-  return true;
-}();
-
 inline const char* kQueue = "Vorn K-72B(1xx)";
 
 using k72test::ProgramResult;

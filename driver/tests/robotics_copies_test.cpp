@@ -14,54 +14,26 @@
 
 #include "k72/spooler.h"
 #include "k72/strings.h"
-#include "k72test/emulator_process.h"
-#include "k72test/rq30_process.h"
-#include "k72test/spooler_process.h"
-#include "k72test/temp_root.h"
 #include "page_transmission.h"
 #include "printer_queries.h"
 #include "raw_document.h"
+#include "robotics_fixture.h"
 #include "von.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.01", 1);
-  return true;
-}();
+using robotics_test::consumables;
+using robotics_test::Link;
 
-struct Link {
-  int32_t code, value, count;
-  bool operator==(const Link&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Link& l) {
-  return os << "{" << l.code << ", " << l.value << ", " << l.count << "}";
-}
-
-int32_t consumables(int ribbon, int film) { return (1 << 24) + ribbon * 256 + film; }
-
-class RoboticsCopies : public ::testing::Test {
+class RoboticsCopies : public robotics_test::RoboticsRig {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(rq30.start(root.path() / "rq30",
-                           "5 answer 5\n6 answer 2\n10 answer 10\n12 answer 14\n14 answer 14 delay=3000\n15 answer 15\n",
-                           {}, &error))
-        << error;
-    setenv("K72_RQ30_PORT", std::to_string(rq30.port()).c_str(), 1);
-    fs::path sock = root.path() / "emu.sock";
-    state = root.path() / "emu-state";
-    fs::path scenario = root.write_file(
-        "scenario.json",
-        R"({"printer": {"firmware": "5206", "ribbon": {"type": 1, "kind": 1, "remaining": 100, "per_print": 10},
-                        "film": {"kind": 1, "remaining": 90, "per_print": 5}},
-            "timings": {"print_panel_ms": 2000, "transfer_ms": 20000, "tray_ms": 1000}})");
-    ASSERT_TRUE(emulator.start(sock, state, scenario, &error)) << error;
-    ASSERT_TRUE(spooler.start(&error)) << error;
-    ASSERT_EQ(k72::spooler::add_port({"USB001", "socket", sock.string()}), 0u);
+    ASSERT_NO_FATAL_FAILURE(
+        start_stand_in("5 answer 5\n6 answer 2\n10 answer 10\n12 answer 14\n14 answer 14 delay=3000\n15 answer 15\n"));
+    ASSERT_NO_FATAL_FAILURE(start_printer("5206"));
+    ASSERT_EQ(k72::spooler::add_port({"USB001", "socket", socket().string()}), 0u);
     k72::spooler::Queue queue;
     queue.name = "K72 robot";
     queue.port = "USB001";
@@ -108,23 +80,13 @@ class RoboticsCopies : public ::testing::Test {
     FAIL() << "the printer did not take the image";
   }
 
-  std::vector<Link> links() const {
-    std::vector<Link> out;
-    for (const auto& m : rq30.messages()) out.push_back({m.code, m.value, m.count});
-    return out;
-  }
   size_t count(const std::string& text) const {
     size_t n = 0;
-    std::ifstream in(state / "commands.log");
+    std::ifstream in(state() / "commands.log");
     for (std::string line; std::getline(in, line);) n += line.rfind(text, 0) == 0;
     return n;
   }
 
-  k72test::TempRoot root;
-  k72test::Rq30Process rq30;
-  k72test::SpoolerProcess spooler{root.path()};
-  k72test::EmulatorProcess emulator;
-  fs::path state;
   HANDLE printer = nullptr;
   bool document = false;
   PDEV pdev;
@@ -155,10 +117,7 @@ TEST_F(RoboticsCopies, ExchangeModeOneLetsTheAutoloaderLoadTheTray) {
   EXPECT_EQ(count("M110000"), 3u);
   EXPECT_EQ(count("M130000"), 4u);  // the first print start, copies 2 and 3, after the last
   EXPECT_EQ(count("M120000"), 0u);
-  std::error_code ec;
-  size_t prints = 0;
-  for (auto it = fs::directory_iterator(state / "prints", ec); !ec && it != fs::directory_iterator(); ++it) ++prints;
-  EXPECT_EQ(prints, 3u);
+  EXPECT_EQ(prints(), 3u);
 }
 
 }  // namespace

@@ -11,12 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "k72test/emulator_process.h"
 #include "k72test/programs.h"
-#include "k72test/rq30_process.h"
 #include "k72test/scripted_session.h"
-#include "k72test/spooler_process.h"
-#include "k72test/temp_root.h"
+#include "robotics_fixture.h"
 #include "test_images.h"
 #include "win/windows.h"
 
@@ -24,20 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.01", 1);
-  return true;
-}();
-
 const char* kQueue = "Vorn K-72B(1xx)";
-
-// A colour ribbon whose ribbon and film go down by 10 and 5 with every
-// print, so that each consumables report shows which reading it carries.
-// The transfer runs long enough to be seen running after the driver's
-// 8-second pause.
-const char* kPrinter = R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1, "remaining": 100, "per_print": 10},
-                          "film": {"kind": 1, "remaining": 90, "per_print": 5}})";
-const char* kTimings = R"({"print_panel_ms": 2000, "transfer_ms": 20000, "tray_ms": 1000})";
 
 // A control program that goes along with everything: the disc is on the
 // tray, the discs are exchanged while the next copy prints, all discs are
@@ -49,45 +33,29 @@ const char* kCooperative =
 using k72test::ProgramResult;
 using k72test::quoted;
 using k72test::run;
+using robotics_test::consumables;
+using robotics_test::Link;
 
-// One link message as the stand-in logged it.
-struct Link {
-  int32_t code, value, count;
-  bool operator==(const Link&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Link& l) {
-  return os << "{" << l.code << ", " << l.value << ", " << l.count << "}";
-}
-
-// The value of codes 5 and 10 for the colour ribbon (code 1).
-int32_t consumables(int ribbon, int film) { return (1 << 24) + ribbon * 256 + film; }
-
-class Robotics : public ::testing::Test {
+class Robotics : public robotics_test::RoboticsRig {
  protected:
   // Starts the stand-in (with extra options, e.g. --refuse), then the
   // emulator, the spooler with the stand-in's port, the queue, the
   // switch files and a user who answers with these buttons.
   void start(const std::string& script, std::vector<std::string> rq30_args = {},
              std::vector<std::string> answers = {}, const std::string& faults = "[]") {
-    std::string error;
-    ASSERT_TRUE(rq30.start(root.path() / "rq30", script, rq30_args, &error)) << error;
-    setenv("K72_RQ30_PORT", std::to_string(rq30.port()).c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(start_stand_in(script, std::move(rq30_args)));
     WCHAR path[MAX_PATH];
     for (int folder : {CSIDL_COMMON_APPDATA, CSIDL_PROGRAM_FILES})
       ASSERT_EQ(SHGetFolderPathW(nullptr, folder | CSIDL_FLAG_CREATE, nullptr, 0, path), S_OK);
     ProgramResult pack = run("k72ctl", "colorpack install");
     ASSERT_EQ(pack.status, 0) << pack.out;
-    fs::path scenario = root.write_file("scenario.json", std::string("{\"printer\": ") + kPrinter +
-                                                             ", \"timings\": " + kTimings + ", \"faults\": " + faults + "}");
-    fs::path sock = root.path() / "emu.sock";
-    ASSERT_TRUE(emulator.start(sock, state(), scenario, &error)) << error;
-    ASSERT_TRUE(spooler.start(&error)) << error;
-    ProgramResult port = run("k72ctl", "port add USB001 --socket " + quoted(sock));
+    ASSERT_NO_FATAL_FAILURE(start_printer("5207", faults));
+    ProgramResult port = run("k72ctl", "port add USB001 --socket " + quoted(socket()));
     ASSERT_EQ(port.status, 0) << port.out;
     ProgramResult queue = run("k72ctl", std::string("printer add '") + kQueue + "' --port USB001 --monitor vorn_dralo_mn");
     ASSERT_EQ(queue.status, 0) << queue.out;
     session.emplace(root.path(), 1, std::move(answers));
+    std::string error;
     ASSERT_TRUE(session->start(&error)) << error;
     ASSERT_TRUE(k72print_test::write_png(image(), 64, 64, k72print_test::pattern_bgr(64, 64, 3)));
     std::string dir = run("k72ctl", "path 'C:\\ProgramData\\Vorn\\K-72'").out;
@@ -102,17 +70,11 @@ class Robotics : public ::testing::Test {
     ProgramResult r = run("k72ctl", std::string("printer data '") + kQueue + "' " + name + " dword " + std::to_string(value));
     ASSERT_EQ(r.status, 0) << r.out;
   }
-  fs::path state() const { return root.path() / "emu-state"; }
   fs::path image() const { return root.path() / "label.png"; }
   ProgramResult print(const std::string& args) {
     return run("k72print", std::string("--printer '") + kQueue + "' " + args + " " + quoted(image()));
   }
 
-  std::vector<Link> links() const {
-    std::vector<Link> out;
-    for (const auto& m : rq30.messages()) out.push_back({m.code, m.value, m.count});
-    return out;
-  }
   // The commands the printer received, without the status reads.
   std::vector<std::string> commands() const {
     std::vector<std::string> out;
@@ -126,12 +88,6 @@ class Robotics : public ::testing::Test {
   static size_t count(const std::vector<std::string>& log, const std::string& text) {
     size_t n = 0;
     for (const auto& t : log) n += t == text;
-    return n;
-  }
-  size_t prints() const {
-    size_t n = 0;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(state() / "prints", ec); !ec && it != fs::directory_iterator(); ++it) ++n;
     return n;
   }
   // The results the driver logged for its pages.
@@ -151,10 +107,6 @@ class Robotics : public ::testing::Test {
     return out;
   }
 
-  k72test::TempRoot root;
-  k72test::Rq30Process rq30;
-  k72test::SpoolerProcess spooler{root.path()};
-  k72test::EmulatorProcess emulator;
   std::optional<k72test::ScriptedSession> session;
   fs::path data_dir;
 };

@@ -6,25 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "printable.h"
 #include "status_codes.h"
 
 namespace k72emu {
 
 namespace {
-
-std::string printable(std::string_view text) {
-  std::string s;
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      s += static_cast<char>(c);
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      s += buf;
-    }
-  }
-  return s;
-}
 
 bool matches(std::string_view pattern, std::string_view text) {
   if (pattern.size() != text.size()) return false;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "k72/unique_fd.h"
 
 namespace k72emu {
 
@@ -25,21 +26,7 @@ constexpr int kPollMs = 200;
 constexpr int kWriteGiveUpMs = 10000;
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using Fd = k72::UniqueFd;
 
 void error(const std::string& what) {
   std::fprintf(stderr, "k72-emulator: %s: %s\n", what.c_str(), std::strerror(errno));

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "printable.h"
 #include "render_png.h"
 #include "setdata_table.h"
 
@@ -35,20 +36,6 @@ void write_file(const fs::path& p, const void* data, std::size_t size) {
     if (!out) throw std::runtime_error("cannot write " + tmp.string());
   }
   fs::rename(tmp, p);
-}
-
-std::string printable(std::string_view text) {
-  std::string s;
-  for (unsigned char c : text) {
-    if (c > 0x20 && c < 0x7F && c != '\\') {
-      s += static_cast<char>(c);
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      s += buf;
-    }
-  }
-  return s;
 }
 
 json state_json(const PrinterState& s) {
@@ -170,9 +157,9 @@ StateStore::~StateStore() {
 
 void StateStore::command(std::string_view text, std::size_t params, uint16_t error) {
   if (error)
-    std::fprintf(commands_, "%s %zu error 0x%04X\n", printable(text).c_str(), params, error);
+    std::fprintf(commands_, "%s %zu error 0x%04X\n", printable(text, Blank::escape).c_str(), params, error);
   else
-    std::fprintf(commands_, "%s %zu\n", printable(text).c_str(), params);
+    std::fprintf(commands_, "%s %zu\n", printable(text, Blank::escape).c_str(), params);
   std::fflush(commands_);
 }
 

@@ -27,11 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.1", 1);
-  return true;
-}();
-
 const char* kQueue = "K72 e2e";
 const char16_t* kQueueW = u"K72 e2e";
 

@@ -27,11 +27,6 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.05", 1);
-  return true;
-}();
-
 BOOL send(DWORD session, std::u16string title, std::u16string text, DWORD style, DWORD timeout, DWORD* response) {
   return WTSSendMessageW(WTS_CURRENT_SERVER_HANDLE, session, title.data(), DWORD(title.size() * 2), text.data(),
                          DWORD(text.size() * 2), style, timeout, response, TRUE);

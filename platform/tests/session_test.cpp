@@ -17,11 +17,6 @@
 
 namespace {
 
-const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.01", 1);
-  return true;
-}();
-
 using PFN_Send = PFN_WTSSendMessageW;
 
 BOOL send(DWORD session, std::u16string title, std::u16string text, DWORD style, DWORD timeout, DWORD* response,

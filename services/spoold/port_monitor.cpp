@@ -19,6 +19,7 @@
 #include "k72/clock.h"
 #include "k72/errors.h"
 #include "k72/strings.h"
+#include "k72/unique_fd.h"
 
 namespace k72::spoold {
 namespace {
@@ -30,11 +31,7 @@ PortLookup& lookup() {
 
 // A descriptor shared by the threads using it; closed with its last user,
 // so a reconnect never closes a descriptor under a thread still polling it.
-struct Fd {
-  int fd;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() { ::close(fd); }
-};
+using Fd = k72::UniqueFd;
 
 struct Endpoint {
   static constexpr uint32_t kMagic = 0x504F5254;  // "PORT"
@@ -168,7 +165,7 @@ BOOL WINAPI start_doc_port(HANDLE hPort, LPWSTR, DWORD, DWORD, LPBYTE) {
       std::lock_guard guard(e->lock);
       fd = e->fd;
     }
-    pollfd p{fd ? fd->fd : -1, POLLRDHUP, 0};
+    pollfd p{fd ? fd->get() : -1, POLLRDHUP, 0};
     if (fd && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) drop(*e, fd);
   }
   {
@@ -190,15 +187,15 @@ BOOL WINAPI write_port(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWri
   if (!fd) return FALSE;
   bool is_socket = e->rec.kind == u"socket";
   while (*pcbWritten < cbBuf) {
-    pollfd p{fd->fd, POLLOUT, 0};
+    pollfd p{fd->get(), POLLOUT, 0};
     int ready = ::poll(&p, 1, poll_ms(kWriteTimeoutMs));
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) {
       SetLastError(ERROR_TIMEOUT);
       return *pcbWritten > 0;
     }
-    ssize_t n = is_socket ? ::send(fd->fd, pBuffer + *pcbWritten, cbBuf - *pcbWritten, MSG_NOSIGNAL)
-                          : ::write(fd->fd, pBuffer + *pcbWritten, cbBuf - *pcbWritten);
+    ssize_t n = is_socket ? ::send(fd->get(), pBuffer + *pcbWritten, cbBuf - *pcbWritten, MSG_NOSIGNAL)
+                          : ::write(fd->get(), pBuffer + *pcbWritten, cbBuf - *pcbWritten);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) {
       SetLastError(ERROR_WRITE_FAULT);
@@ -228,11 +225,11 @@ BOOL WINAPI read_port(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuffer, LPDWORD pcbR
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return TRUE;
-    pollfd p{fd->fd, POLLIN, 0};
+    pollfd p{fd->get(), POLLIN, 0};
     int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count() + 1, INT32_MAX)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return TRUE;  // nothing came in time
-    ssize_t n = ::read(fd->fd, pBuffer, cbBuffer);
+    ssize_t n = ::read(fd->get(), pBuffer, cbBuffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n < 0) {
       SetLastError(ERROR_READ_FAULT);
@@ -297,7 +294,7 @@ bool mode_control(Endpoint& e, ModeControl* control, std::shared_ptr<Fd>* fd) {
   *fd = connection(e);  // opening a parallel port claims it
   if (!*fd) return false;
   struct stat st {};
-  bool character = ::fstat((*fd)->fd, &st) == 0 && S_ISCHR(st.st_mode);
+  bool character = ::fstat((*fd)->get(), &st) == 0 && S_ISCHR(st.st_mode);
   *control = is_parport(e.rec) ? ModeControl::Ppdev : character ? ModeControl::Kernel : ModeControl::None;
   return true;
 }
@@ -336,7 +333,7 @@ BOOL WINAPI get_printer_data_from_port(HANDLE hPort, DWORD ControlID, LPWSTR, LP
   PARCLASS_NEGOTIATION_MASK got{CENTRONICS, CENTRONICS};
   if (control == ModeControl::Ppdev) {
     int mode = ecp ? IEEE1284_MODE_ECP : IEEE1284_MODE_COMPAT;
-    if (::ioctl(fd->fd, PPNEGOT, &mode) == 0 && ecp) got = {ECP_HW_NOIRQ, ECP_HW_NOIRQ};
+    if (::ioctl(fd->get(), PPNEGOT, &mode) == 0 && ecp) got = {ECP_HW_NOIRQ, ECP_HW_NOIRQ};
   } else if (ecp) {
     got = {ECP_HW_NOIRQ, ECP_HW_NOIRQ};
   }

@@ -17,11 +17,6 @@ std::string why(const std::string& what) {
   return what + ": " + k72::spooler::error_text(GetLastError());
 }
 
-struct DcDeleter {
-  void operator()(HDC__* hdc) const { DeleteDC(hdc); }
-};
-using DcHandle = std::unique_ptr<HDC__, DcDeleter>;
-
 struct PrinterCloser {
   void operator()(void* h) const { ClosePrinter(h); }
 };
@@ -62,59 +57,101 @@ std::vector<BYTE> queue_devmode(const std::u16string& printer) {
 
 }  // namespace
 
-Outcome print_images(const PrintOptions& options, const std::vector<Image>& images,
-                     const std::function<void(uint32_t)>& on_job) {
-  Outcome out;
+std::unique_ptr<Document> Document::start(const PrintOptions& options, Outcome* failed) {
+  *failed = Outcome{};
   // The devmode comes from the printer interface DLL, as a print dialog
   // asks for it; the DLL then also knows this process prints to the queue
   // and notes at each document whether it goes to a file.
   std::vector<BYTE> devmode = queue_devmode(options.printer);
-  DcHandle dc(CreateDCW(nullptr, options.printer.c_str(), nullptr,
-                        devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data())));
-  if (!dc) {
-    out.message = why("printer \"" + k72::to_utf8(options.printer) + "\" cannot be used");
-    return out;
+  std::unique_ptr<Document> doc(new Document);
+  doc->keep_aspect_ = options.keep_aspect;
+  doc->dc_ = CreateDCW(nullptr, options.printer.c_str(), nullptr,
+                       devmode.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(devmode.data()));
+  if (!doc->dc_) {
+    failed->message = why("printer \"" + k72::to_utf8(options.printer) + "\" cannot be used");
+    return nullptr;
   }
-  HDC hdc = dc.get();
   std::u16string output;
   if (options.output) output = k72::to_utf16(std::filesystem::absolute(*options.output).string());
   DOCINFOW di{};
   di.cbSize = sizeof di;
   di.lpszDocName = options.document.c_str();
   di.lpszOutput = options.output ? output.c_str() : nullptr;
-  int job = StartDocW(hdc, &di);
+  int job = StartDocW(doc->dc_, &di);
   if (job <= 0) {
-    out.message = why("the document could not be started");
-    return out;
+    failed->message = why("the document could not be started");
+    return nullptr;
   }
-  out.job_id = static_cast<uint32_t>(job);
-  if (on_job) on_job(out.job_id);
-
+  doc->job_id_ = static_cast<uint32_t>(job);
+  failed->job_id = doc->job_id_;
   if (options.copies != 1) {
     const DWORD copies = options.copies;
     DWORD set = 0;
-    if (Escape(hdc, SETCOPYCOUNT, sizeof copies, reinterpret_cast<LPCSTR>(&copies), &set) <= 0) {
-      AbortDoc(hdc);
-      out.message = why("the copy count could not be set");
-      return out;
+    if (Escape(doc->dc_, SETCOPYCOUNT, sizeof copies, reinterpret_cast<LPCSTR>(&copies), &set) <= 0) {
+      failed->message = why("the copy count could not be set");
+      doc->abort();
+      return nullptr;
     }
   }
-  for (const Image& image : images) {
-    if (StartPage(hdc) <= 0 || !draw_page(hdc, image, options.keep_aspect) || EndPage(hdc) <= 0) {
-      out.message = why("page " + std::to_string(&image - images.data() + 1) + " could not be printed");
-      AbortDoc(hdc);
-      return out;
-    }
+  return doc;
+}
+
+Document::~Document() {
+  abort();
+}
+
+int Document::page_width() const { return dc_ ? GetDeviceCaps(dc_, HORZRES) : 0; }
+int Document::page_height() const { return dc_ ? GetDeviceCaps(dc_, VERTRES) : 0; }
+
+bool Document::add_page(const Image& image, std::string* error) {
+  if (!dc_) {
+    *error = "the document was aborted";
+    return false;
   }
-  if (EndDoc(hdc) <= 0) {
-    out.message = why("the document could not be finished");
+  ++pages_;
+  if (StartPage(dc_) <= 0 || !draw_page(dc_, image, keep_aspect_) || EndPage(dc_) <= 0) {
+    *error = why("page " + std::to_string(pages_) + " could not be printed");
+    abort();
+    return false;
+  }
+  return true;
+}
+
+Outcome Document::finish() {
+  Outcome out;
+  out.job_id = job_id_;
+  if (!dc_) {
+    out.message = "the document was aborted";
     return out;
   }
-  out.ok = true;
+  const bool ended = EndDoc(dc_) > 0;
+  if (!ended) out.message = why("the document could not be finished");
+  DeleteDC(dc_);
+  dc_ = nullptr;
+  out.ok = ended;
   return out;
 }
 
-Outcome follow_job(const std::u16string& printer, uint32_t job_id, uint32_t poll_ms) {
+void Document::abort() {
+  if (!dc_) return;
+  AbortDoc(dc_);
+  DeleteDC(dc_);
+  dc_ = nullptr;
+}
+
+Outcome print_images(const PrintOptions& options, const std::vector<Image>& images,
+                     const std::function<void(uint32_t)>& on_job) {
+  Outcome out;
+  auto doc = Document::start(options, &out);
+  if (!doc) return out;
+  if (on_job) on_job(doc->job_id());
+  for (const Image& image : images) {
+    if (!doc->add_page(image, &out.message)) return out;
+  }
+  return doc->finish();
+}
+
+Outcome follow_job(const std::u16string& printer, uint32_t job_id, uint32_t poll_ms, const FollowHooks& hooks) {
   Outcome out;
   out.job_id = job_id;
   HANDLE raw = nullptr;
@@ -125,7 +162,15 @@ Outcome follow_job(const std::u16string& printer, uint32_t job_id, uint32_t poll
   }
   PrinterHandle handle(raw);
   std::vector<BYTE> buf(1024);
+  bool cancel_sent = false;
+  std::string last_status;
   for (;;) {
+    if (!cancel_sent && hooks.cancel && hooks.cancel()) {
+      // A job the spooler no longer has needs no cancelling; the next
+      // poll tells how it ended.
+      SetJobW(raw, job_id, 0, nullptr, JOB_CONTROL_CANCEL);
+      cancel_sent = true;
+    }
     DWORD needed = 0;
     BOOL got = GetJobW(raw, job_id, 1, buf.data(), static_cast<DWORD>(buf.size()), &needed);
     if (!got && GetLastError() == ERROR_INSUFFICIENT_BUFFER && needed > buf.size()) {
@@ -143,6 +188,15 @@ Outcome follow_job(const std::u16string& printer, uint32_t job_id, uint32_t poll
     }
     const JOB_INFO_1W* info = reinterpret_cast<JOB_INFO_1W*>(buf.data());
     const DWORD status = info->Status;
+    if (hooks.status) {
+      const std::string text = info->pStatus ? k72::to_utf8(info->pStatus) : std::string();
+      if (text != last_status) hooks.status(text);
+      last_status = text;
+    }
+    if ((status & JOB_STATUS_ERROR) && cancel_sent) {
+      out.cancelled = true;
+      return out;
+    }
     if (status & JOB_STATUS_ERROR) {
       const LPWSTR text = info->pStatus;
       const std::string reason = text && *text ? k72::to_utf8(text) : "the printer or its port reported an error";

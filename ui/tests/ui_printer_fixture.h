@@ -36,12 +36,6 @@ namespace ui_test {
 
 namespace fs = std::filesystem;
 
-
-inline const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.05", 1);
-  return true;
-}();
-
 inline int queue_counter = 0;
 
 inline std::vector<std::string> lines_of(const fs::path& file) {

@@ -31,11 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.02", 1);
-  return true;
-}();
-
 const char* kQueue = "Vorn K-72B(1xx)";
 
 using k72test::ProgramResult;

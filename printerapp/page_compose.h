@@ -1,0 +1,20 @@
+// Pages of the driver's size made from pictures of any size: the picture
+// fitted into the square page and centred on white (its proportions
+// kept), optionally turned into grey.
+#pragma once
+
+#include "image_file.h"
+
+namespace k72app {
+
+// A white 24-bit page.
+k72print::Image blank_page(int width, int height);
+
+// The picture scaled (bilinear) into the largest rectangle of its
+// proportions that the page holds, centred.
+k72print::Image fit_onto_page(const k72print::Image& picture, int width, int height);
+
+// Every pixel turned into its grey (ITU-R BT.601 weights).
+void make_grey(k72print::Image& page);
+
+}  // namespace k72app

@@ -1,0 +1,82 @@
+#include "queue_settings.h"
+
+#include "k72/spooler.h"
+#include "k72/strings.h"
+#include "settings_store.h"
+
+namespace k72app {
+
+std::optional<DWORD> read_queue_dword(HANDLE printer, const char16_t* name) {
+  DWORD type = 0, value = 0, got = 0;
+  std::u16string n = name;
+  if (GetPrinterDataW(printer, n.data(), &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &got) !=
+          ERROR_SUCCESS ||
+      type != REG_DWORD || got != sizeof value)
+    return std::nullopt;
+  return value;
+}
+
+namespace {
+
+bool write_dword(HANDLE printer, const std::u16string& name, DWORD value) {
+  std::u16string n = name;
+  return SetPrinterDataW(printer, n.data(), REG_DWORD, reinterpret_cast<LPBYTE>(&value), sizeof value) ==
+         ERROR_SUCCESS;
+}
+
+}  // namespace
+
+std::unique_ptr<QueueSettings> QueueSettings::apply(const std::u16string& queue, Medium medium,
+                                                    std::optional<DWORD> icm_intent, std::string* error) {
+  std::unique_ptr<QueueSettings> s(new QueueSettings);
+  std::u16string name = queue;
+  HANDLE reader = nullptr;
+  if (!OpenPrinterW(name.data(), &reader, nullptr)) {
+    *error = "the queue cannot be opened: " + k72::spooler::error_text(GetLastError());
+    return nullptr;
+  }
+  // The page is the outside diameter of the disc; an 80 mm disc takes the
+  // queue's 80 mm diameter.
+  const DWORD outside = read_queue_dword(reader, SV_OUTSIDE_DIAMETER).value_or(SD_OUTSIDE_DIAMETER);
+  const DWORD outside80 = read_queue_dword(reader, SV_OUTSIDE_DIAMETER80).value_or(SD_OUTSIDE_DIAMETER80);
+  const DWORD want_outside = medium == Medium::Disc80 ? outside80 : outside;
+  std::vector<std::pair<std::u16string, DWORD>> writes;
+  const std::optional<DWORD> old_outside = read_queue_dword(reader, SV_OUTSIDE_DIAMETER);
+  if (medium == Medium::Disc80 && want_outside != outside) writes.emplace_back(SV_OUTSIDE_DIAMETER, want_outside);
+  const std::optional<DWORD> old_intent = read_queue_dword(reader, SV_ICM_INTENT);
+  if (icm_intent && old_intent.value_or(ICM_PERCEPTUAL) != *icm_intent) writes.emplace_back(SV_ICM_INTENT, *icm_intent);
+  ClosePrinter(reader);
+  if (writes.empty()) return s;
+
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(name.data(), &s->printer_, &defaults)) {
+    s->printer_ = nullptr;
+    *error = "the printer application may not change the queue's settings (" +
+             k72::spooler::error_text(GetLastError()) + "); it has to run as an administrator of the root";
+    return nullptr;
+  }
+  for (const auto& [value_name, value] : writes) {
+    const std::optional<DWORD> before = value_name == SV_OUTSIDE_DIAMETER ? old_outside : old_intent;
+    if (!write_dword(s->printer_, value_name, value)) {
+      *error = "the queue's setting " + k72::to_utf8(value_name) + " cannot be written";
+      return nullptr;  // the destructor puts back what was written
+    }
+    s->saved_.emplace_back(value_name, before);
+  }
+  return s;
+}
+
+QueueSettings::~QueueSettings() {
+  if (!printer_) return;
+  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+    if (it->second) {
+      write_dword(printer_, it->first, *it->second);
+    } else {
+      std::u16string n = it->first;
+      DeletePrinterDataW(printer_, n.data());
+    }
+  }
+  ClosePrinter(printer_);
+}
+
+}  // namespace k72app

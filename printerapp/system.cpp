@@ -1,0 +1,134 @@
+#include "system.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app.h"
+#include "device.h"
+#include "driver.h"
+#include "job.h"
+#include "k72/root.h"
+
+namespace k72app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kLoopback = "loopback";
+constexpr int kTimerSeconds = 1;
+
+App g_app;
+
+std::string option(int n, cups_option_t* options, const char* name, const char* fallback) {
+  const char* v = cupsGetOption(name, n, options);
+  return v && *v ? v : fallback;
+}
+
+pappl_loglevel_t log_level(const std::string& name) {
+  if (name == "debug") return PAPPL_LOGLEVEL_DEBUG;
+  if (name == "warn") return PAPPL_LOGLEVEL_WARN;
+  if (name == "error") return PAPPL_LOGLEVEL_ERROR;
+  if (name == "fatal") return PAPPL_LOGLEVEL_FATAL;
+  return PAPPL_LOGLEVEL_INFO;
+}
+
+bool status_timer(pappl_system_t* system, void*) {
+  app().monitor.tick(system);
+  app().paused.scan(system);
+  return true;
+}
+
+void note_event(pappl_system_t*, pappl_printer_t* printer, pappl_job_t*, pappl_event_t event, void*) {
+  app().paused.note_event(printer, event);
+}
+
+bool save_state(pappl_system_t* system, void*) { return papplSystemSaveState(system, app().state_file.c_str()); }
+
+fs::path program_dir() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path(".") : self.parent_path();
+}
+
+}  // namespace
+
+App& app() { return g_app; }
+
+std::u16string printer_queue(pappl_printer_t* printer) {
+  auto q = uri_queue(papplPrinterGetDeviceURI(printer));
+  return q ? *q : std::u16string();
+}
+
+pappl_system_t* create_system(int n, cups_option_t* options, void*) {
+  const fs::path home = k72::root_dir() / "printer-app";
+  std::error_code ec;
+  fs::create_directories(home, ec);
+  const std::string spool = option(n, options, "spool-directory", (home / "spool").c_str());
+  fs::create_directories(spool, ec);
+  const std::string log = option(n, options, "log-file", (home / "k72-printer-app.log").c_str());
+  const std::string state = option(n, options, "state-file", (home / "k72-printer-app.state").c_str());
+  const std::string port_text = option(n, options, "server-port", std::to_string(kDefaultPort).c_str());
+  char* end = nullptr;
+  const long port = std::strtol(port_text.c_str(), &end, 10);
+  if (*end || port < 1 || port > 65535) {
+    std::fprintf(stderr, "k72-printer-app: bad server-port \"%s\"\n", port_text.c_str());
+    return nullptr;
+  }
+  const std::string max_doc = option(n, options, "max-document-size", "");
+  if (!max_doc.empty()) {
+    const unsigned long long v = std::strtoull(max_doc.c_str(), &end, 10);
+    if (*end || v == 0) {
+      std::fprintf(stderr, "k72-printer-app: bad max-document-size \"%s\"\n", max_doc.c_str());
+      return nullptr;
+    }
+    g_app.max_document_bytes = static_cast<size_t>(v);
+  }
+  const pappl_soptions_t soptions = PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE |
+                                    PAPPL_SOPTIONS_WEB_LOG | PAPPL_SOPTIONS_NO_TLS;
+  pappl_system_t* system =
+      papplSystemCreate(soptions, option(n, options, "system-name", "K-72 Printer Application").c_str(),
+                        static_cast<int>(port), "_print,_universal", spool.c_str(), log.c_str(),
+                        log_level(option(n, options, "log-level", "info")), nullptr, false);
+  if (!system) return nullptr;
+
+  // Loopback only unless asked otherwise: both address families, since
+  // "localhost" binds only one.
+  const std::string listen = option(n, options, "listen-hostname", kLoopback);
+  bool listening = false;
+  if (listen == kLoopback) {
+    listening = papplSystemAddListeners(system, "127.0.0.1");
+    listening = papplSystemAddListeners(system, "::1") || listening;
+  } else if (listen == "*") {
+    listening = papplSystemAddListeners(system, nullptr);
+  } else {
+    listening = papplSystemAddListeners(system, listen.c_str());
+  }
+  if (!listening) {
+    std::fprintf(stderr, "k72-printer-app: cannot listen on %s port %ld\n", listen.c_str(), port);
+    papplSystemDelete(system);
+    return nullptr;
+  }
+  papplSystemSetHostName(system, "localhost");
+  auto list = drivers();
+  papplSystemSetPrinterDrivers(system, static_cast<int>(list.size()), list.data(), autoadd_callback, nullptr,
+                               driver_callback, nullptr);
+  register_document_filters(system);
+  g_app.system = system;
+  g_app.renderer = program_dir() / "k72-render";
+  papplSystemLoadState(system, state.c_str());
+  g_app.paused.load(home / "paused-printers");
+  g_app.paused.restore(system);
+  papplSystemSetEventCallback(system, note_event, nullptr);
+  g_app.state_file = state;
+  papplSystemSetSaveCallback(system, save_state, nullptr);
+  papplSystemAddTimerCallback(system, 0, kTimerSeconds, status_timer, nullptr);
+  g_app.monitor.start();
+  return system;
+}
+
+}  // namespace k72app

@@ -1,0 +1,250 @@
+// k72-printer-app in front of a private root: a spooler, the printer
+// emulator and one K-72 queue. Jobs arrive over IPP and must come out of
+// the emulator as prints; bad documents fail alone.
+#include <cups/cups.h>
+#include <cups/raster.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "app_fixture.h"
+#include "test_images.h"
+
+namespace fs = std::filesystem;
+using namespace k72apptest;
+
+namespace {
+
+const bool time_scaled = [] {
+  setenv("K72_TIME_SCALE", "0.02", 1);
+  return true;
+}();
+
+const std::string kQueue = PrinterRoot::kQueue;
+
+class PrinterApp : public ::testing::Test {
+ protected:
+  void SetUp() override { start(); }
+
+  void start(const fs::path& scenario = {}) {
+    std::string error;
+    ASSERT_TRUE(root.start(&error, scenario)) << error;
+    ASSERT_TRUE(app.start(&error)) << error;
+    auto added = app.run("autoadd");
+    ASSERT_EQ(added.status, 0) << added.out;
+    auto printers = app.run("printers");
+    ASSERT_NE(printers.out.find(kQueue), std::string::npos) << printers.out;
+  }
+
+  fs::path file(const std::string& name) const { return root.path() / name; }
+
+  // Prints and waits for the end; the job's final state.
+  JobState print(const fs::path& f, const char* format, int copies = 1,
+                 const std::vector<std::pair<std::string, std::string>>& keywords = {}) {
+    std::string error;
+    const int id = print_file(app.port(), kQueue, f, format, keywords, copies, &error);
+    EXPECT_GT(id, 0) << error;
+    if (id <= 0) return {};
+    auto s = wait_job(app.port(), kQueue, id);
+    EXPECT_TRUE(s) << "job " << id << " never ended";
+    return s.value_or(JobState{});
+  }
+
+  // Waits until the application has asked the printer once (its
+  // supplies are known).
+  bool wait_answers(int seconds = 20) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+      auto s = printer_state(app.port(), kQueue);
+      if (s && !s->marker_levels.empty()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  // Waits until the printer shows the reason (or not).
+  bool wait_reason(const std::string& reason, bool present, int seconds = 20) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+      auto s = printer_state(app.port(), kQueue);
+      if (s && s->has(reason) == present) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  PrinterRoot root;
+  AppProcess app{root.path()};
+};
+
+bool write_pwg(const fs::path& f, int width, int height, int pages) {
+  int fd = open(f.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  cups_raster_t* r = cupsRasterOpen(fd, CUPS_RASTER_WRITE_PWG);
+  bool ok = r != nullptr;
+  for (int p = 0; ok && p < pages; ++p) {
+    cups_page_header2_t h;
+    pwg_media_t* media = pwgMediaForPWG("om_disc-120mm_120x120mm");
+    ok = media && cupsRasterInitPWGHeader(&h, media, "srgb_8", 400, 400, "one-sided", nullptr);
+    h.cupsWidth = static_cast<unsigned>(width);
+    h.cupsHeight = static_cast<unsigned>(height);
+    h.cupsBytesPerLine = h.cupsWidth * 3;
+    ok = ok && cupsRasterWriteHeader2(r, &h);
+    std::vector<unsigned char> line(h.cupsBytesPerLine);
+    for (int y = 0; ok && y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        line[3 * x] = static_cast<unsigned char>(x * 255 / width);
+        line[3 * x + 1] = static_cast<unsigned char>(y * 255 / height);
+        line[3 * x + 2] = static_cast<unsigned char>(p * 90);
+      }
+      ok = cupsRasterWritePixels(r, line.data(), h.cupsBytesPerLine) == h.cupsBytesPerLine;
+    }
+  }
+  if (r) cupsRasterClose(r);
+  close(fd);
+  return ok;
+}
+
+TEST_F(PrinterApp, PrintsEveryFormatThroughTheQueueWithCopiesAsACopyCount) {
+  auto devices = app.run("devices");
+  EXPECT_EQ(devices.status, 0);
+  EXPECT_NE(devices.out.find("k72://K72"), std::string::npos) << devices.out;
+
+  // Two copies of a picture: two prints of one image transfer.
+  ASSERT_TRUE(k72print_test::write_png(file("label.png"), 300, 200, k72print_test::pattern_bgr(300, 200)));
+  JobState png = print(file("label.png"), "image/png", 2);
+  EXPECT_EQ(png.state, IPP_JSTATE_COMPLETED) << png.message;
+  EXPECT_EQ(root.print_count(), 2u);
+  EXPECT_EQ(root.commands("S010004"), 1u);
+  EXPECT_EQ(root.commands("M100002"), 2u);
+
+  // A PDF of two pages: one print each.
+  ASSERT_TRUE(write_pdf(file("two.pdf"), 2, 120));
+  JobState pdf = print(file("two.pdf"), "application/pdf");
+  EXPECT_EQ(pdf.state, IPP_JSTATE_COMPLETED) << pdf.message;
+  EXPECT_EQ(pdf.impressions_completed, 2);
+  EXPECT_EQ(root.print_count(), 4u);
+
+  ASSERT_TRUE(k72print_test::write_jpeg(file("photo.jpg"), 120, 160, k72print_test::pattern_bgr(120, 160, 3)));
+  JobState jpeg = print(file("photo.jpg"), "image/jpeg");
+  EXPECT_EQ(jpeg.state, IPP_JSTATE_COMPLETED) << jpeg.message;
+  EXPECT_EQ(root.print_count(), 5u);
+
+  ASSERT_TRUE(write_pwg(file("page.pwg"), 640, 640, 1));
+  JobState pwg = print(file("page.pwg"), "image/pwg-raster");
+  EXPECT_EQ(pwg.state, IPP_JSTATE_COMPLETED) << pwg.message;
+  EXPECT_EQ(root.print_count(), 6u);
+  // Every spooler job ended: nothing is left in the queue.
+  auto jobs = k72test::run("k72ctl", "jobs " + kQueue);
+  EXPECT_EQ(jobs.out.find("K72"), std::string::npos) << jobs.out;
+}
+
+TEST_F(PrinterApp, MediaGoByTheirSizeAndMustMatchTheLoadedDisc) {
+  // An 80 mm job on the 120 mm printer.
+  ASSERT_TRUE(k72print_test::write_png(file("a.png"), 64, 64, k72print_test::pattern_bgr(64, 64)));
+  ASSERT_TRUE(wait_answers());
+  JobState small = print(file("a.png"), "image/png", 1, {{"media", "om_disc-80mm_80x80mm"}});
+  EXPECT_EQ(small.state, IPP_JSTATE_ABORTED);
+  EXPECT_NE(small.message.find("for 80 mm discs; the printer holds 120 mm discs"), std::string::npos)
+      << small.message;
+  EXPECT_EQ(root.print_count(), 0u);
+
+  // With 80 mm discs loaded, a job of that size prints on a page of the
+  // queue's 80 mm diameter; the queue's own diameter comes back afterwards.
+  fs::path scenario = file("8cm.json");
+  std::ofstream(scenario) << R"({"printer": {"medium": "8cm"}})";
+  std::string error;
+  ASSERT_TRUE(root.restart_emulator(scenario, &error)) << error;
+  const auto before = root.queue_dword("OutsideDiameter");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  JobState eighty;
+  do {
+    // Until the application has seen the new medium.
+    eighty = print(file("a.png"), "image/png", 1,
+                   {{"media", "om_disc-80mm_80x80mm"}});
+  } while (eighty.state != IPP_JSTATE_COMPLETED && std::chrono::steady_clock::now() < until);
+  EXPECT_EQ(eighty.state, IPP_JSTATE_COMPLETED) << eighty.message;
+  EXPECT_EQ(root.print_count(), 1u);
+  EXPECT_EQ(root.queue_dword("OutsideDiameter"), before);
+}
+
+TEST_F(PrinterApp, BadDocumentsFailWithAMessageAndTheServerGoesOn) {
+  ASSERT_TRUE(k72print_test::write_png(file("good.png"), 64, 64, k72print_test::pattern_bgr(64, 64)));
+  std::string good;
+  {
+    std::ifstream in(file("good.png"), std::ios::binary);
+    good.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  struct Case {
+    const char* name;
+    const char* format;
+    std::string bytes;
+    bool refused = false;  // already at submission
+  };
+  std::string huge_png = good.substr(0, 33);
+  // Width and height in the header claimed as 60000 x 60000.
+  for (int i : {16, 20}) {
+    huge_png[i] = 0, huge_png[i + 1] = 0, huge_png[i + 2] = static_cast<char>(0xEA),
+    huge_png[i + 3] = static_cast<char>(0x60);
+  }
+  const Case cases[] = {
+      {"empty.pdf", "application/pdf", "", true},
+      {"garbage.pdf", "application/pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog >> garbage"},
+      {"cut.png", "image/png", good.substr(0, good.size() / 2)},
+      {"huge.png", "image/png", huge_png},
+      {"noise.jpg", "image/jpeg", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(300, '\x5A')},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(file(c.name), std::ios::binary) << c.bytes;
+    if (c.refused) {
+      std::string error;
+      EXPECT_EQ(print_file(app.port(), kQueue, file(c.name), c.format, {}, 1, &error), 0) << c.name;
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    JobState s = print(file(c.name), c.format);
+    EXPECT_EQ(s.state, IPP_JSTATE_ABORTED) << c.name;
+    EXPECT_FALSE(s.message.empty()) << c.name;
+  }
+  EXPECT_EQ(root.print_count(), 0u);
+  EXPECT_TRUE(app.running());
+  JobState ok = print(file("good.png"), "image/png");
+  EXPECT_EQ(ok.state, IPP_JSTATE_COMPLETED) << ok.message;
+  EXPECT_EQ(root.print_count(), 1u);
+}
+
+TEST_F(PrinterApp, PrintersAndTheirPauseSurviveARestart) {
+  ASSERT_EQ(app.run("pause -d " + kQueue).status, 0);
+  EXPECT_EQ(app.stop(), 0);
+  std::string error;
+  ASSERT_TRUE(app.start(&error)) << error;
+  auto printers = app.run("printers");
+  EXPECT_NE(printers.out.find(kQueue), std::string::npos) << printers.out;
+  auto s = printer_state(app.port(), kQueue);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->state, IPP_PSTATE_STOPPED);
+}
+
+TEST_F(PrinterApp, SuppliesAndTheDiscComeFromThePrintersAnswers) {
+  std::string error;
+  fs::path scenario = file("levels.json");
+  std::ofstream(scenario) << R"({"printer": {"ribbon": {"remaining": 42}, "film": {"remaining": 37}}})";
+  ASSERT_TRUE(root.restart_emulator(scenario, &error)) << error;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::optional<PrinterState> s;
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    s = printer_state(app.port(), kQueue);
+  } while ((!s || s->marker_levels != std::vector<int>{42, 37}) && std::chrono::steady_clock::now() < until);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->marker_levels, (std::vector<int>{42, 37}))
+      << testing::PrintToString(s->reasons) << k72test::run("k72ctl", "jobs " + kQueue).out;
+  EXPECT_EQ(s->media_ready, (std::vector<std::string>{"om_disc-120mm_120x120mm"}));
+}
+
+}  // namespace
