@@ -145,10 +145,10 @@ BOOL WINAPI KJLMonGetPrinterDataFromPort(HANDLE hPort, DWORD ControlID, LPWSTR p
     return FALSE;
   }
 
-  // The memory values are never learned from the printer, so the query
-  // fails once no document holds the port.
+  // Answered once no document holds the port, with the value the port
+  // record keeps; nothing learns the memory values from the printer today,
+  // so a port whose value is 0 fails the query.
   WaitForSingleObject(pIniPort->DoneWriting, INFINITE);
-  *value = 0;
   if (lpcbReturned != nullptr) *lpcbReturned = sizeof(DWORD);
   BOOL ok = FALSE;
   if (*value != 0 && lpOutBuffer != nullptr && cbOutBuffer >= sizeof(DWORD)) {

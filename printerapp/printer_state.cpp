@@ -49,7 +49,9 @@ StateReasons state_reasons(const PrinterSnapshot& snapshot) {
       out.message = "The transfer film is used up.";
       break;
     case kCodeDoorOpen:
-      out.reasons |= PAPPL_PREASON_DOOR_OPEN;
+      // PAPPL 1.3.1 lists no reason above toner-low in its answers, so
+      // door-open alone would show nothing: cover-open goes with it.
+      out.reasons |= PAPPL_PREASON_DOOR_OPEN | PAPPL_PREASON_COVER_OPEN;
       out.message = "The printer's door is open.";
       break;
     case kCodeNoDisc:

@@ -31,9 +31,11 @@ void zero_spins(HWND hDlg, int firstInk, int lastInk) {
   }
 }
 
+// The record the page edits: read from the printer and intact, or none (a
+// record never read, or damaged, is never changed here).
 opmemo* target_record(Uidata* p, opmemo** factory) {
   int record = colour_adjust_record(p->colour_package, ribbon_code_of(p));
-  if (record < 0) return nullptr;
+  if (record < 0 || !p->record_read[record] || !CheckOpmemoProperOrNot(&p->user_area[record])) return nullptr;
   if (factory) *factory = &p->factory_area[record];
   return &p->user_area[record];
 }
@@ -82,8 +84,6 @@ void back_to_default(HWND hDlg, Uidata* p) {
   opmemo* factory = nullptr;
   opmemo* target = target_record(p, &factory);
   if (MessageBoxW(nullptr, text, caption, MB_OKCANCEL) == IDOK && target != nullptr) {
-    // A record that was intact stays intact; a damaged one is never sealed.
-    bool intact = CheckOpmemoProperOrNot(target);
     if (p->ribbon_type == RIBBON_COLOR || p->ribbon_type == RIBBON_MONO) {
       for (int b = ADJUST_BLACK_LOW; b < ADJUST_BLACK_LOW + 2; ++b) target->colorAdjust[b] = factory->colorAdjust[b];
       zero_spins(hDlg, INK_BLACK, INK_BLACK);
@@ -92,7 +92,7 @@ void back_to_default(HWND hDlg, Uidata* p) {
       for (int b = 0; b < ADJUST_BLACK_LOW; ++b) target->colorAdjust[b] = factory->colorAdjust[b];
       zero_spins(hDlg, 0, INK_BLACK - 1);
     }
-    if (intact) opmemo_seal(target);
+    opmemo_seal(target);
     page_changed(hDlg);
     p->f_iro = 1;
   }
@@ -104,9 +104,9 @@ void back_to_default(HWND hDlg, Uidata* p) {
 int apply_colour_adjust(Uidata* p) {
   HWND page = p->colour_adjust_page;
   opmemo* target = target_record(p, nullptr);
-  if (page == nullptr || target == nullptr) return 0;
-  if (!CheckOpmemoProperOrNot(target)) {
-    log_line(0, K72_LOG_TAG, u"colour adjust not applied to a damaged record");
+  if (page == nullptr) return 0;
+  if (target == nullptr) {
+    log_line(0, K72_LOG_TAG, u"colour adjust: no intact record read for the package and ribbon");
     return 0;
   }
   int changed = 0;

@@ -419,6 +419,25 @@ TEST_F(Monitor, MemoryQueryWaitsForTheDocumentThenFails) {
   EXPECT_TRUE(start(h, 2));
 }
 
+TEST_F(Monitor, MemoryQueryAnswersAKnownValue) {
+  HANDLE h = open(u"USB001");
+  static_cast<PINIPORT>(h)->InstalledMemory = 0x200000;
+  DWORD value = 0, returned = 0;
+  EXPECT_TRUE(KJLMonGetPrinterDataFromPort(h, 0, wide(u"Installed Memory"), nullptr, 0,
+                                           reinterpret_cast<LPWSTR>(&value), sizeof(value), &returned));
+  EXPECT_EQ(value, 0x200000u);
+  EXPECT_EQ(returned, 4u);
+  // The value stays for the next query; a buffer too small gets nothing.
+  WORD small = 0;
+  SetLastError(0);
+  EXPECT_FALSE(KJLMonGetPrinterDataFromPort(h, 0, wide(u"Installed Memory"), nullptr, 0,
+                                            reinterpret_cast<LPWSTR>(&small), sizeof(small), &returned));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(small, 0);
+  EXPECT_EQ(static_cast<PINIPORT>(h)->InstalledMemory, 0x200000u);
+  static_cast<PINIPORT>(h)->InstalledMemory = 0;
+}
+
 TEST_F(Monitor, PrinterDataQueriesByName) {
   HANDLE h = open(u"USB001");
   DWORD value = 0, returned = 0;

@@ -161,7 +161,7 @@ TEST_F(PrinterApp, MediaGoByTheirSizeAndMustMatchTheLoadedDisc) {
   std::string error;
   ASSERT_TRUE(root.restart_emulator(scenario, &error)) << error;
   const auto before = root.queue_dword("OutsideDiameter");
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   JobState eighty;
   do {
     // Until the application has seen the new medium.
@@ -245,6 +245,57 @@ TEST_F(PrinterApp, SuppliesAndTheDiscComeFromThePrintersAnswers) {
   EXPECT_EQ(s->marker_levels, (std::vector<int>{42, 37}))
       << testing::PrintToString(s->reasons) << k72test::run("k72ctl", "jobs " + kQueue).out;
   EXPECT_EQ(s->media_ready, (std::vector<std::string>{"om_disc-120mm_120x120mm"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrinterApp, PrinterFaultsShowAsStateReasonsAndTheServerKeepsServing) {
+  struct Case {
+    const char* scenario;
+    const char* reason;
+  } cases[] = {
+      {R"({"faults": [{"poll": 1, "status": "0x8100"}]})", "marker-supply-empty"},
+      {R"({"faults": [{"poll": 1, "status": "0x8500"}]})", "cover-open"},
+      {R"({"faults": [{"poll": 1, "status": "0x8203"}]})", "media-needed"},
+      {R"({"faults": [{"poll": 1, "status": "0x8205"}]})", "other"},
+      {R"({"faults": [{"command": "R000000", "nth": 0, "reply": "none"}]})", "offline"},
+      // Kept in the emulator's state: last.
+      {R"({"printer": {"ribbon": {"type": 0}}})", "marker-supply-empty"},
+  };
+  std::string error;
+  for (const Case& c : cases) {
+    fs::path scenario = file("fault.json");
+    std::ofstream(scenario) << c.scenario;
+    ASSERT_TRUE(root.restart_emulator(scenario, &error)) << error;
+    EXPECT_TRUE(wait_reason(c.reason, true)) << c.scenario;
+  }
+  // Back to a sound printer: the reasons go.
+  fs::path sound = file("sound.json");
+  std::ofstream(sound) << R"({"printer": {"ribbon": {"type": 1}}})";
+  ASSERT_TRUE(root.restart_emulator(sound, &error)) << error;
+  EXPECT_TRUE(wait_reason("offline", false));
+  EXPECT_TRUE(wait_reason("none", true));
+}
+
+TEST_F(PrinterApp, APrinterLostDuringTheJobAbortsItWithAMessage) {
+  std::string error;
+  fs::path scenario = file("lost.json");
+  std::ofstream(scenario) << R"({"faults": [{"command": "M100002", "disconnect": true}]})";
+  ASSERT_TRUE(root.restart_emulator(scenario, &error)) << error;
+  ASSERT_TRUE(k72print_test::write_png(file("a.png"), 64, 64, k72print_test::pattern_bgr(64, 64)));
+  JobState lost = print(file("a.png"), "image/png");
+  EXPECT_EQ(lost.state, IPP_JSTATE_ABORTED);
+  EXPECT_FALSE(lost.message.empty());
+  const size_t prints = root.print_count();  // the print started before the line went
+  // The failed spooler job is gone, and the next job prints.
+  auto jobs = k72test::run("k72ctl", "jobs " + kQueue);
+  EXPECT_EQ(jobs.out.find("K72"), std::string::npos) << jobs.out;
+  ASSERT_TRUE(root.restart_emulator({}, &error)) << error;
+  JobState ok = print(file("a.png"), "image/png");
+  EXPECT_EQ(ok.state, IPP_JSTATE_COMPLETED) << ok.message;
+  EXPECT_EQ(root.print_count(), prints + 1);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(PrinterAppUnits, PrinterAnswersBecomeStateReasons) {
       {snap(0x8103), PAPPL_PREASON_MARKER_SUPPLY_EMPTY, "film is used up"},
       {snap(0x8104), PAPPL_PREASON_MARKER_SUPPLY_EMPTY, "No ribbon"},
       {snap(0x0000, 0), PAPPL_PREASON_MARKER_SUPPLY_EMPTY, "No ribbon"},
-      {snap(0x8500), PAPPL_PREASON_DOOR_OPEN, "door is open"},
+      {snap(0x8500), PAPPL_PREASON_DOOR_OPEN | PAPPL_PREASON_COVER_OPEN, "door is open"},
       {snap(0x8203), PAPPL_PREASON_MEDIA_NEEDED, "No disc"},
       {snap(0x8201), PAPPL_PREASON_OTHER, "0x8201"},
       {snap(0x8016), PAPPL_PREASON_OTHER, "0x8016"},

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "k72test/png_summary.h"
@@ -20,31 +19,6 @@ namespace {
 using namespace ui_test;
 
 constexpr const char16_t* kVariant = u"20080101B00";
-
-// A copy of the sample package under another name whose photo ribbon has a
-// second hue on the other CMYK profile.
-void install_variant(const fs::path& work) {
-  fs::path copy = work / "20080101B00";
-  fs::copy(colourpack::built_package_dir(), copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  // The setdata files carry the package's name.
-  for (const auto& e : fs::directory_iterator(copy / "Setdata")) {
-    std::string file = e.path().filename().string();
-    if (file.rfind("20070417B00", 0) == 0) fs::rename(e.path(), copy / "Setdata" / ("20080101B00" + file.substr(11)));
-  }
-  std::ifstream in(copy / "color.ini");
-  std::stringstream text;
-  text << in.rdbuf();
-  in.close();
-  std::string ini = text.str();
-  ini.replace(ini.find("20070417B00"), 11, "20080101B00");
-  const std::string hue = "1                                   ; hue entries\nStandard ps_cmyk.icc\n";
-  size_t at = ini.find(hue);
-  ASSERT_NE(at, std::string::npos);
-  ini.replace(at, hue.size(), "2 ; hue entries\nStandard ps_cmyk.icc\nVivid default_cmyk.icc\n");
-  std::ofstream(copy / "color.ini", std::ios::trunc) << ini;
-  std::string error;
-  ASSERT_FALSE(colourpack::install_package(copy, error).empty()) << error;
-}
 
 class UiPagesPrint : public UiPrinter {
  protected:
@@ -62,7 +36,7 @@ class UiPagesPrint : public UiPrinter {
 
 TEST_F(UiPagesPrint, AppliedSettingsChangeTheNextPrint) {
   fs::create_directories(*k72::to_host_path(k72::program_data_dir()));
-  ASSERT_NO_FATAL_FAILURE(install_variant(root.path()));
+  ASSERT_NO_FATAL_FAILURE(install_package_copy(root.path(), "20080101B00", "21 11", true));
   ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
   k72test::ScriptedSession session(root.path(), 1, {});
   std::string error;

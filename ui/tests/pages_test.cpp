@@ -515,4 +515,160 @@ TEST_F(UiPages, MonotoneAloneSendsTheBlock) {
   });
 }
 
+// The memo write on its own: nothing for an unknown ribbon, and a printer
+// that stops answering ends it with "Communication error" and the queue
+// back in queued mode.
+TEST_F(UiPages, MemoWriteWithoutCartridgeOrAnswer) {
+  ASSERT_NO_FATAL_FAILURE(
+      start(kUsbPrinter, "USB001", R"(, "faults": [{"command": "F10????", "nth": 1, "disconnect": true}])"));
+  ASSERT_TRUE(get_printer_info(1, name.c_str()));  // the first status read
+  Uidata* p = record();
+  ASSERT_EQ(p->f_iro, 1);  // the blank memo was replaced
+  const int ribbonType = p->ribbon_type;
+  p->ribbon_type = 0;  // no cartridge
+  EXPECT_EQ(send_opmemo_user_settings(name.c_str(), p), 1);
+  EXPECT_EQ(p->f_iro, 0);
+  EXPECT_EQ(count_commands("F000000"), 0);
+  p->ribbon_type = ribbonType;
+  p->f_iro = 1;
+  // The printer goes away after the first record.
+  EXPECT_EQ(send_opmemo_user_settings(name.c_str(), p), 0);
+  EXPECT_EQ(p->f_iro, 0);  // not retried until something marks it again
+  EXPECT_EQ(count_commands("F000000"), 1);
+  EXPECT_EQ(count_commands("F10"), 1);
+  EXPECT_EQ(message_texts(), std::vector<std::u16string>{u"Communication error"});
+  EXPECT_EQ(attributes() & (PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_DIRECT),
+            static_cast<DWORD>(PRINTER_ATTRIBUTE_QUEUED));
+}
+
+// "Default" with a Color(+P) ribbon restores the factory cyan, magenta and
+// yellow bytes of the record but not black, and the record stays intact.
+TEST_F(UiPages, DefaultRestoresTheInksOfTheRibbon) {
+  fs::create_directories(*k72::to_host_path(k72::program_data_dir()));
+  // Slots 5 and 10: the Color(+P) record of the package is 10 + 80.
+  ASSERT_NO_FATAL_FAILURE(install_package_copy(root.path(), "20090909B00", "05 0A", false));
+  std::map<int, int> user, factory;
+  for (int b = 68; b < 76; ++b) {
+    user[b] = 12;
+    factory[b] = 5;
+  }
+  ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "6001", "serial": 5, "ribbon": {"type": 3, "kind": 1}})", "USB001",
+                                with_memo({memo_entry(90, user), memo_entry(90 + 128, factory)})));
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &all));
+  SetPrinterDataW(admin, const_cast<LPWSTR>(SV_COLOR_PACKAGE), REG_SZ,
+                  reinterpret_cast<LPBYTE>(const_cast<char16_t*>(u"20090909B00")), 24);
+  ClosePrinter(admin);
+  preferences([&](HWND sheet) {
+    HWND page = show_page(sheet, 2);
+    EXPECT_EQ(text(page, IDC_CA_RIBBON), u"Color(+P)");
+    EXPECT_FALSE(usable(page, IDC_CA_LOW_SPIN + 3));
+    EXPECT_TRUE(k72::ui::spin(item(page, IDC_CA_LOW_SPIN + 1), 2));
+    k72::ui::clear_message_box_log();
+    k72::ui::push_message_box_answer(IDCANCEL);
+    EXPECT_TRUE(k72::ui::click(item(page, IDC_CA_DEFAULT)));
+    EXPECT_EQ(record()->user_area[90].colorAdjust[0], 12);  // cancelled: nothing changed
+    k72::ui::push_message_box_answer(IDOK);
+    EXPECT_TRUE(k72::ui::click(item(page, IDC_CA_DEFAULT)));
+    EXPECT_EQ(message_texts(), (std::vector<std::u16string>{u"Are you sure ?", u"Are you sure ?"}));
+    EXPECT_EQ(view(item(page, IDC_CA_LOW_SPIN + 1)).pos, 0);
+    const opmemo& rec = record()->user_area[90];
+    EXPECT_TRUE(CheckOpmemoProperOrNot(&rec));
+    for (int b = 0; b < 6; ++b) EXPECT_EQ(rec.colorAdjust[b], 5) << b;
+    EXPECT_EQ(rec.colorAdjust[6], 12);
+    EXPECT_EQ(rec.colorAdjust[7], 12);
+    EXPECT_TRUE(apply(sheet));
+  });
+  std::vector<BYTE> memo = memo_file();
+  ASSERT_EQ(memo.size(), OPMEMO_RECORDS * OPMEMO_SIZE);
+  const opmemo* rec = memo_record(memo, 90);
+  EXPECT_TRUE(CheckOpmemoProperOrNot(rec));
+  EXPECT_EQ(rec->colorAdjust[2], 5);
+  EXPECT_EQ(rec->colorAdjust[7], 12);
+}
+
+// A media list with odd content: values of the wrong type, a name too long
+// for a medium, more entries than the page holds. It loads, and saving
+// deletes nothing the page could not read.
+TEST_F(UiPages, OddMediaListLoadsAndLosesNothing) {
+  ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
+  auto make_key = [](const std::u16string& entry, LPCWSTR value, DWORD type, const void* data, DWORD cb) {
+    HKEY key = nullptr;
+    std::u16string path = std::u16string(K72_MEDIALIST_KEY) + u"\\" + entry;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    if (value) RegSetValueExW(key, value, 0, type, static_cast<const BYTE*>(data), cb);
+    RegCloseKey(key);
+  };
+  const char16_t wide[] = u"wide";
+  make_key(u"A odd", SV_OUTSIDE_DIAMETER, REG_SZ, wide, sizeof(wide));
+  const BYTE shortValue[2] = {1, 2};
+  make_key(u"A short", SV_INSIDE_DIAMETER, REG_DWORD, shortValue, 2);
+  make_key(std::u16string(130, u'L'), nullptr, 0, nullptr, 0);
+  for (int i = 0; i < 270; ++i) make_key(u"M" + k72::to_utf16(std::to_string(1000 + i)), nullptr, 0, nullptr, 0);
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &all));
+  SetPrinterDataW(admin, const_cast<LPWSTR>(SV_MEDIALIST), REG_SZ,
+                  reinterpret_cast<LPBYTE>(const_cast<char16_t*>(u"A odd")), 12);
+  ClosePrinter(admin);
+  auto subkeys = [] {
+    HKEY key = nullptr;
+    DWORD n = 0;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, K72_MEDIALIST_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return n;
+    WCHAR entry[300];
+    for (DWORD cch = 300; RegEnumKeyExW(key, n, entry, &cch, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         cch = 300)
+      ++n;
+    RegCloseKey(key);
+    return n;
+  };
+  ASSERT_EQ(subkeys(), 273u);
+  preferences([&](HWND sheet) {
+    HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+    EXPECT_EQ(view(item(page, IDC_STD_MEDIUM)).items.size(), 1u + UI_MEDIA_MAX);
+    EXPECT_EQ(text(page, IDC_STD_MEDIUM), u"A odd");
+    EXPECT_EQ(text(page, IDC_STD_OUTSIDE), u"120");  // the default for a value of the wrong type
+    EXPECT_TRUE(k72::ui::select(item(page, IDC_STD_MEDIUM), 2));
+    EXPECT_EQ(text(page, IDC_STD_INSIDE), u"21");  // a value of the wrong size
+    EXPECT_TRUE(apply(sheet));
+  });
+  EXPECT_EQ(subkeys(), 273u);
+}
+
+// PRN file mode: the ribbon is chosen on the page (the stored choice sets
+// the ribbon-dependent controls), the transfer speed is not offered, Apply
+// stores the choice, and the printer is never asked.
+TEST_F(UiPages, PrnFileModeChoosesTheRibbon) {
+  ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
+  write_switch(SW_PRINT_TO_FILE, "1");
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &all));
+  DWORD mono = 2;
+  SetPrinterDataW(admin, const_cast<LPWSTR>(SV_RIBBON_KIND), REG_DWORD, reinterpret_cast<LPBYTE>(&mono), 4);
+  ClosePrinter(admin);
+  preferences([&](HWND sheet) {
+    EXPECT_EQ(tabs(sheet), (std::vector<std::u16string>{u"Standard", u"Color Balance"}));
+    HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+    EXPECT_EQ(selection(page, IDC_STD_RIBBON_LIST), 2);
+    EXPECT_FALSE(usable(page, IDC_STD_HUE));
+    EXPECT_FALSE(shown(page, IDC_STD_SPEED));
+    EXPECT_FALSE(shown(page, IDC_STD_MONOTONE));
+    HWND balance = show_page(sheet, 1);
+    EXPECT_TRUE(usable(balance, IDC_CB_SLIDER + 3));
+    EXPECT_FALSE(usable(balance, IDC_CB_SLIDER));
+    show_page(sheet, 0);
+    EXPECT_TRUE(k72::ui::select(item(page, IDC_STD_RIBBON_LIST), 3));
+    EXPECT_TRUE(usable(page, IDC_STD_HUE));
+    balance = show_page(sheet, 1);
+    EXPECT_TRUE(usable(balance, IDC_CB_SLIDER));
+    EXPECT_FALSE(usable(balance, IDC_CB_SLIDER + 3));
+    EXPECT_TRUE(apply(sheet));
+  });
+  EXPECT_EQ(dword(SV_RIBBON_KIND), 3u);
+  EXPECT_EQ(count_commands("R"), 0);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <iterator>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,40 @@ inline std::vector<std::u16string> message_texts() {
   std::vector<std::u16string> out;
   for (const auto& box : k72::ui::message_box_log()) out.push_back(box.text);
   return out;
+}
+
+// Installs a copy of the sample colour package named name (eight digits,
+// "B", two digits) with the ROVU-IDs ids ("21 11": photo, other, hex);
+// secondHue adds a second photo hue "Vivid" on the other CMYK profile.
+inline void install_package_copy(const fs::path& work, const std::string& name, const std::string& ids,
+                                 bool secondHue) {
+  const std::string sample = "20070417B00";
+  fs::path copy = work / name;
+  fs::copy(colourpack::built_package_dir(), copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  // The setdata files carry the package's name.
+  for (const auto& e : fs::directory_iterator(copy / "Setdata")) {
+    std::string file = e.path().filename().string();
+    if (file.rfind(sample, 0) == 0) fs::rename(e.path(), copy / "Setdata" / (name + file.substr(sample.size())));
+  }
+  std::ifstream in(copy / "color.ini");
+  std::stringstream text;
+  text << in.rdbuf();
+  in.close();
+  std::string ini = text.str();
+  // The first line: tag, family, name, the two ROVU-IDs, then the rest.
+  size_t at = ini.find(sample);
+  ASSERT_NE(at, std::string::npos);
+  size_t idsEnd = ini.find(' ', ini.find(' ', at + sample.size() + 1) + 1);
+  ini.replace(at, idsEnd - at, name + " " + ids);
+  if (secondHue) {
+    const std::string hue = "1                                   ; hue entries\nStandard ps_cmyk.icc\n";
+    size_t hueAt = ini.find(hue);
+    ASSERT_NE(hueAt, std::string::npos);
+    ini.replace(hueAt, hue.size(), "2 ; hue entries\nStandard ps_cmyk.icc\nVivid default_cmyk.icc\n");
+  }
+  std::ofstream(copy / "color.ini", std::ios::trunc) << ini;
+  std::string error;
+  ASSERT_FALSE(colourpack::install_package(copy, error).empty()) << error;
 }
 
 // A queue on the emulator's socket, the sample colour package installed
