@@ -137,7 +137,8 @@ void Service::save_job(const Job& j) {
       << "\n"
       << "printed=" << j.pages_printed() << "\n"
       << "paused=" << (j.paused ? 1 : 0) << "\n";
-  if (!replace_file(spool_dir_, meta_file(j.id).filename().string(), out.str()))
+  // Rewritten at every page: whole after a kill, not synced each time.
+  if (!replace_file(spool_dir_, meta_file(j.id).filename().string(), out.str(), false))
     std::fprintf(stderr, "k72spoold: cannot keep job %u: %s\n", j.id, std::strerror(errno));
 }
 
