@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol.h"
+#include "k72/spool_protocol.h"
+#include "k72/spooler.h"
 
 namespace k72::spool {
 
@@ -19,14 +20,10 @@ struct ClientHandle {
   int fd = -1;
   HandleKind kind = HandleKind::Printer;
   std::mutex lock;  // one request at a time on the connection
-  // Set inside the service on the handle a rendering driver is given: its
-  // WritePrinter and ReadPrinter go to the job being played, not to a
-  // document of the handle's own.
-  std::function<bool(const uint8_t* data, uint32_t size, uint32_t* done)> write_through;
-  std::function<bool(uint8_t* data, uint32_t size, uint32_t* done)> read_through;
-  // On the same handle: SetJobW level 1 for that job (its status bits and
-  // status text, as a driver reports a page that failed).
-  std::function<void(uint32_t job_id, uint32_t status, std::u16string_view text)> status_through;
+  // Set inside the service on the handle a rendering driver is given
+  // (route_to_channel): its WritePrinter and ReadPrinter go to the job being
+  // played, not to a document of the handle's own.
+  spooler::JobChannel* channel = nullptr;
 };
 
 // A reply: its error number and its fields.
