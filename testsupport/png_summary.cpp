@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace k72test {
@@ -28,6 +29,7 @@ PngSummary read_png(const std::filesystem::path& file) {
   if (pixels > 0)
     for (int c = 0; c < 3; ++c) out.mean[c] = sum[c] / pixels;
   out.colours = seen.size();
+  out.rgb = std::move(px);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include "devdesc.h"
 #include "k72b_ui.h"
 #include "oplog.h"
+#include "pattern_image.h"
 #include "settings_readers.h"
 #include "settings_store.h"
 #include "trace.h"
@@ -15,6 +16,7 @@ int f_defaults_seeded = 0;
 K72_EXPORT BOOL WINAPI PlotUIDLLEntryFunc(HINSTANCE hModule, DWORD reason, LPVOID /*reserved*/) {
   if (reason == DLL_PROCESS_ATTACH) {
     hPatternSemaphore = CreateSemaphoreW(nullptr, 1, 1, nullptr);
+    if (hPatternSemaphore) init_pattern_image();  // without it the pattern buttons print nothing
     trace_start();  // socket library 2.0 and the trace settings
     hInstUI = hModule;
     // Stay loaded until the process ends: pages and worker threads may
@@ -30,6 +32,7 @@ K72_EXPORT BOOL WINAPI PlotUIDLLEntryFunc(HINSTANCE hModule, DWORD reason, LPVOI
     DestroyDeviceDescriptionCache();
     UID_FreeAll();
     CI_FreeColoriniInfo();
+    free_pattern_image();
     if (hPatternSemaphore) CloseHandle(hPatternSemaphore);
     hPatternSemaphore = nullptr;
   }

@@ -131,7 +131,7 @@ int memo_group_of(int record);
 int read_memo_record(HANDLE job, HANDLE port, DWORD jobId, int number, opmemo* out);
 int version_number(const char* digits);
 
-// ---- messages (strings.cpp) -----------------------------------------------
+// ---- messages (resources.cpp) -----------------------------------------------
 // A string of this DLL's table in the user interface language.
 LPCWSTR ui_string(UINT id);
 int ui_message(UINT textId, UINT captionId);

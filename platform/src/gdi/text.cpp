@@ -121,7 +121,16 @@ bool set_font(cairo_t* cr, const LOGFONTW& font, bool antialias, std::u16string_
     if (fe.ascent + fe.descent > 0) cairo_set_font_size(cr, height * height / (fe.ascent + fe.descent));
   }
   if (font.lfWidth > 0) {  // an average character width: narrow or widen the glyphs to it
+    // The requested face's own width sets the scale, also for characters
+    // drawn from another face.
     double natural = natural_average_width(cr);
+    if (!text.empty()) {
+      Image scratch(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+      Context base(cairo_create(scratch.get()));
+      LOGFONTW plain = font;
+      plain.lfWidth = 0;
+      if (set_font(base.get(), plain, antialias)) natural = natural_average_width(base.get());
+    }
     cairo_matrix_t m;
     cairo_get_font_matrix(cr, &m);
     if (natural > 0) {

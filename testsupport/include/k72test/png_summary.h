@@ -1,9 +1,11 @@
-// What a test checks of a saved picture: its size and how many colours it
-// has.
+// What a test checks of a saved picture: its size, how many colours it
+// has, its pixels.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 namespace k72test {
 
@@ -11,6 +13,7 @@ struct PngSummary {
   int width = 0, height = 0;  // 0 x 0 when the file does not decode
   std::size_t colours = 0;
   double mean[3] = {0, 0, 0};  // average red, green and blue, 0..255
+  std::vector<std::uint8_t> rgb;  // the pixels, red, green, blue, row after row from the top
 };
 
 PngSummary read_png(const std::filesystem::path& file);
