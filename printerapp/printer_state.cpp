@@ -35,6 +35,12 @@ StateReasons state_reasons(const PrinterSnapshot& snapshot) {
     out.message = "No ribbon is loaded.";
   }
   const WORD code = snapshot.status.code;
+  // The tray is in without a disc on it (after a print the tray stays out
+  // with the printed disc until the next job loads it).
+  if (code == 0 && !(snapshot.status.flags & (STATUS_FLAG_TRAY_NOT_LOADED | STATUS_FLAG_DISC_PRESENT))) {
+    out.reasons |= PAPPL_PREASON_MEDIA_EMPTY;
+    out.message = "No disc is on the tray.";
+  }
   switch (code) {
     case kCodeNoRibbon:
       out.reasons |= PAPPL_PREASON_MARKER_SUPPLY_EMPTY;
@@ -92,11 +98,6 @@ std::vector<pappl_supply_t> supplies(const PrinterSnapshot& snapshot) {
   describe(f, "Transfer film");
   out.push_back(f);
   return out;
-}
-
-bool disc_loaded(const PrinterSnapshot& snapshot) {
-  return snapshot.answered && (snapshot.status.flags & STATUS_FLAG_DISC_PRESENT) &&
-         !(snapshot.status.flags & STATUS_FLAG_TRAY_NOT_LOADED);
 }
 
 Medium loaded_medium(const PrinterSnapshot& snapshot) {

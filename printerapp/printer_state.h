@@ -38,22 +38,22 @@ struct StateReasons {
 // The state reasons of a snapshot: no reply -> offline; no ribbon, ribbon
 // or film used up -> marker-supply-empty; door open -> door-open (and
 // cover-open, which PAPPL 1.3.1 can show); no disc
-// for the transfer -> media-needed; any other error code -> other with the
-// code in the message.
+// for the transfer -> media-needed; the tray in without a disc ->
+// media-empty; any other error code -> other with the code in the message.
 StateReasons state_reasons(const PrinterSnapshot& snapshot);
 
 // Ribbon and film as IPP supplies (levels 0-100); none without a
 // consumables reply.
 std::vector<pappl_supply_t> supplies(const PrinterSnapshot& snapshot);
 
-// The disc on the tray, if the printer reports one, and the medium the
-// printer is set up for (the 8 cm flag of the status word).
-bool disc_loaded(const PrinterSnapshot& snapshot);
+// The medium the printer is set up for (the 8 cm flag of the status
+// word): the ready medium.
 Medium loaded_medium(const PrinterSnapshot& snapshot);
 
 // Every reason this module sets (so that old ones can be cleared).
 constexpr pappl_preason_t kPrinterReasons = PAPPL_PREASON_OFFLINE | PAPPL_PREASON_MARKER_SUPPLY_EMPTY |
                                             PAPPL_PREASON_DOOR_OPEN | PAPPL_PREASON_COVER_OPEN |
-                                            PAPPL_PREASON_MEDIA_NEEDED | PAPPL_PREASON_OTHER;
+                                            PAPPL_PREASON_MEDIA_NEEDED | PAPPL_PREASON_MEDIA_EMPTY |
+                                            PAPPL_PREASON_OTHER;
 
 }  // namespace k72app

@@ -43,19 +43,15 @@ void show(pappl_printer_t* printer, const PrinterSnapshot& snap, pappl_preason_t
 
   pappl_pr_driver_data_t data;
   papplPrinterGetDriverData(printer, &data);
-  const bool loaded = disc_loaded(snap);
+  // The printer's disc size is the ready medium (whether a disc lies on
+  // the tray shows as media-empty).
   const MediaSize& m = media_of(loaded_medium(snap));
-  const bool shows = std::strcmp(data.media_ready[0].size_name, m.pwg_name) == 0;
-  // A disc on the tray is the ready medium; without one nothing is ready.
-  if (loaded && !shows) {
+  if (std::strcmp(data.media_ready[0].size_name, m.pwg_name) != 0) {
     pappl_media_col_t ready = data.media_default;
     std::snprintf(ready.size_name, sizeof ready.size_name, "%s", m.pwg_name);
     ready.size_width = m.width;
     ready.size_length = m.length;
     papplPrinterSetReadyMedia(printer, 1, &ready);
-  } else if (!loaded && data.media_ready[0].size_name[0]) {
-    pappl_media_col_t none{};
-    papplPrinterSetReadyMedia(printer, 0, &none);
   }
 }
 

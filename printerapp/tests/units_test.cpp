@@ -50,6 +50,7 @@ TEST(PrinterAppUnits, PrinterAnswersBecomeStateReasons) {
     PrinterSnapshot s;
     s.answered = true;
     s.status.code = code;
+    s.status.flags = STATUS_FLAG_DISC_PRESENT;
     ConsumablesInfo c{};
     c.ribbonType = ribbon_type;
     c.ribbonKind = 1;
@@ -94,14 +95,16 @@ TEST(PrinterAppUnits, DiscAndMediumFromTheStatusFlags) {
   PrinterSnapshot s;
   s.answered = true;
   s.status.flags = STATUS_FLAG_DISC_PRESENT;
-  EXPECT_TRUE(disc_loaded(s));
   EXPECT_EQ(loaded_medium(s), Medium::Disc120);
+  EXPECT_EQ(state_reasons(s).reasons, PAPPL_PREASON_NONE);
   s.status.flags = STATUS_FLAG_DISC_PRESENT | STATUS_FLAG_MEDIUM_8CM;
   EXPECT_EQ(loaded_medium(s), Medium::Disc80);
+  // After a print: the tray out with the printed disc.
   s.status.flags = STATUS_FLAG_DISC_PRESENT | STATUS_FLAG_TRAY_NOT_LOADED;
-  EXPECT_FALSE(disc_loaded(s));
+  EXPECT_EQ(state_reasons(s).reasons, PAPPL_PREASON_NONE);
+  // The tray in, empty.
   s.status.flags = 0;
-  EXPECT_FALSE(disc_loaded(s));
+  EXPECT_EQ(state_reasons(s).reasons, PAPPL_PREASON_MEDIA_EMPTY);
 }
 
 TEST(PrinterAppUnits, RenderingIntentsBecomeColourMatching) {
