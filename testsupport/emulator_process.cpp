@@ -28,6 +28,11 @@ bool EmulatorProcess::start_device(const fs::path& link, const fs::path& state, 
   return launch("--device", link, state, scenario, error);
 }
 
+bool EmulatorProcess::start_serial(const fs::path& link, const fs::path& state, const fs::path& scenario,
+                                   std::string* error) {
+  return launch("--serial", link, state, scenario, error);
+}
+
 bool EmulatorProcess::launch(const char* option, const fs::path& endpoint, const fs::path& state,
                              const fs::path& scenario, std::string* error) {
   auto fail = [&](const std::string& why) {
@@ -65,11 +70,15 @@ bool EmulatorProcess::launch(const char* option, const fs::path& endpoint, const
   return fail(std::string("k72-emulator made no ") + what + " within 10 s");
 }
 
-EmulatorProcess::~EmulatorProcess() {
-  if (pid_ <= 0) return;
+EmulatorProcess::~EmulatorProcess() { stop(); }
+
+bool EmulatorProcess::stop() {
+  if (pid_ <= 0) return false;
   kill(pid_, SIGTERM);
   int status = 0;
   waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace k72test

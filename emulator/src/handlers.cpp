@@ -420,6 +420,18 @@ void Printer::fw_start(int64_t now, std::vector<uint8_t>& reply) {
 
 void Printer::fw_finish(int64_t now, std::vector<uint8_t>& reply) {
   fw_ = Fw::idle;
+  cmd_error_ = 0;
+  text_ = "(image)";
+  std::string why;
+  uint16_t error = flash_image(now, &why);
+  if (error != 0) {
+    refuse(error, why, now);
+    return fw_reply(reply, false, cmd_error_);
+  }
+  fw_reply(reply, true, 0);
+}
+
+uint16_t Printer::flash_image(int64_t now, std::string* why) {
   const uint8_t* h = fw_buf_.data();
   uint32_t start = get32(h + 8);
   uint32_t end = get32(h + 12);
@@ -427,20 +439,18 @@ void Printer::fw_finish(int64_t now, std::vector<uint8_t>& reply) {
   uint32_t data_length = end - start + 1;
   bool shape = zeros && start == fw_load_ + 16 && start <= 0xFFFFFF && end >= start &&
                end <= 0xFFFFFF && ((data_length + 19) & ~3u) == fw_length_;
-  cmd_error_ = 0;
-  text_ = "(image)";
   if (!shape) {
-    refuse(code::firmware_length, "image header does not match its length and addresses", now);
-    return fw_reply(reply, false, cmd_error_);
+    *why = "image header does not match its length and addresses";
+    return code::firmware_length;
   }
   uint32_t sum = 0;
   for (uint32_t i = 0; i < data_length; ++i) sum += fw_buf_[16 + i];
   uint16_t want = static_cast<uint16_t>((h[0] << 8) | h[1]);
   if (static_cast<uint16_t>(sum) != want) {
-    char why[64];
-    std::snprintf(why, sizeof why, "image checksum %04X, header says %04X", sum & 0xFFFF, want);
-    refuse(code::firmware_checksum, why, now);
-    return fw_reply(reply, false, cmd_error_);
+    char text[64];
+    std::snprintf(text, sizeof text, "image checksum %04X, header says %04X", sum & 0xFFFF, want);
+    *why = text;
+    return code::firmware_checksum;
   }
   st_.firmware_image = fw_buf_;
   st_.number = want;
@@ -462,7 +472,65 @@ void Printer::fw_finish(int64_t now, std::vector<uint8_t>& reply) {
        now);
   stored(Stored::firmware);
   stored(Stored::state);
-  fw_reply(reply, true, 0);
+  return 0;
+}
+
+void Printer::serial_receive(std::span<const uint8_t> bytes, int64_t now) {
+  advance(now);
+  std::size_t i = 0;
+  if (serial_ == Serial::done) {
+    serial_extra_ += bytes.size();
+    return;
+  }
+  if (serial_ == Serial::header) {
+    std::size_t n = std::min<std::size_t>(8 - serial_head_.size(), bytes.size());
+    serial_head_.insert(serial_head_.end(), bytes.begin(), bytes.begin() + n);
+    i = n;
+    if (serial_head_.size() < 8) return;
+    fw_load_ = get32(serial_head_.data());
+    fw_length_ = get32(serial_head_.data() + 4);
+    if (fw_length_ < 20 || fw_length_ % 4 != 0 || fw_length_ > kFirmwareMax) {
+      note("serial image refused: transfer length " + std::to_string(fw_length_) + " (0x8022)", now);
+      ev_->command("(serial)", 8, code::firmware_length);
+      serial_ = Serial::done;
+      serial_extra_ = bytes.size() - i;
+      return;
+    }
+    fw_buf_.assign(fw_length_, 0);
+    fw_got_ = 0;
+    serial_ = Serial::image;
+  }
+  std::size_t n = std::min(fw_length_ - fw_got_, bytes.size() - i);
+  std::memcpy(fw_buf_.data() + fw_got_, bytes.data() + i, n);
+  fw_got_ += n;
+  i += n;
+  if (fw_got_ < fw_length_) return;
+  std::string why;
+  uint16_t error = flash_image(now, &why);
+  if (error != 0) {
+    char code_text[16];
+    std::snprintf(code_text, sizeof code_text, " (0x%04X)", error);
+    note("serial image refused: " + why + code_text, now);
+  }
+  ev_->command("(serial)", 8 + fw_length_, error);
+  serial_ = Serial::done;
+  serial_extra_ = bytes.size() - i;
+}
+
+void Printer::serial_end(int64_t now) {
+  advance(now);
+  if (serial_ == Serial::image) {
+    note("serial line closed after " + std::to_string(fw_got_) + " of " + std::to_string(fw_length_) +
+             " firmware image bytes; update abandoned",
+         now);
+    ev_->command("(serial)", 8 + fw_got_, code::wrong_length);
+  } else if (serial_ == Serial::header && !serial_head_.empty()) {
+    ev_->command("(serial)", serial_head_.size(), code::wrong_length);
+  }
+  if (serial_extra_ != 0) note(std::to_string(serial_extra_) + " serial bytes after the image ignored", now);
+  serial_ = Serial::header;
+  serial_head_.clear();
+  serial_extra_ = 0;
 }
 
 }  // namespace k72emu

@@ -18,9 +18,10 @@ void on_signal(int) { g_stop = 1; }
 
 void usage(std::FILE* to) {
   std::fputs(
-      "usage: k72-emulator (--socket PATH | --device PATH) --state DIR [--scenario FILE] [--verbose]\n"
+      "usage: k72-emulator (--socket PATH | --device PATH | --serial PATH) --state DIR [--scenario FILE] [--verbose]\n"
       "  --socket PATH    listen on a Unix socket, one host connection at a time\n"
       "  --device PATH    create a pseudo-terminal and a symlink to it at PATH\n"
+      "  --serial PATH    the serial line of the firmware update on a pseudo-terminal at PATH\n"
       "  --state DIR      the printer's memory, logs and rendered prints\n"
       "  --scenario FILE  initial state and faults (JSON, see emulator/README.md)\n"
       "  --verbose        copy the emulator's log to stderr\n"
@@ -31,7 +32,7 @@ void usage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string socket_path, device_path, state_dir, scenario_file;
+  std::string socket_path, device_path, serial_path, state_dir, scenario_file;
   bool verbose = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     };
     if (a == "--socket") value(socket_path);
     else if (a == "--device") value(device_path);
+    else if (a == "--serial") value(serial_path);
     else if (a == "--state") value(state_dir);
     else if (a == "--scenario") value(scenario_file);
     else if (a == "--verbose") verbose = true;
@@ -54,7 +56,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (state_dir.empty() || socket_path.empty() == device_path.empty()) {
+  int endpoints = !socket_path.empty() + !device_path.empty() + !serial_path.empty();
+  if (state_dir.empty() || endpoints != 1) {
     usage(stderr);
     return 2;
   }
@@ -75,8 +78,9 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    int rc = socket_path.empty() ? k72emu::serve_device(device_path, printer, store, g_stop)
-                                 : k72emu::serve_socket(socket_path, printer, store, g_stop);
+    int rc = !serial_path.empty()   ? k72emu::serve_serial(serial_path, printer, store, g_stop)
+             : !device_path.empty() ? k72emu::serve_device(device_path, printer, store, g_stop)
+                                    : k72emu::serve_socket(socket_path, printer, store, g_stop);
     store.save_all();
     return rc;
   } catch (const std::exception& e) {

@@ -31,6 +31,13 @@ class Printer {
   // Any split of the byte stream gives the same result.
   void receive(std::span<const uint8_t> bytes, int64_t now);
 
+  // The serial line (firmware only): an 8-byte header, the load address and
+  // the transfer length big-endian, then the image, flashed as an image sent
+  // with U100000 is. Nothing is answered. serial_end: the line was closed;
+  // the next bytes begin a new header.
+  void serial_receive(std::span<const uint8_t> bytes, int64_t now);
+  void serial_end(int64_t now);
+
   // Reply bytes produced so far, in order; the caller sends them.
   std::vector<uint8_t> take_replies();
   // A scenario fault asked for the connection to be dropped.
@@ -84,6 +91,9 @@ class Printer {
   void fw_start(int64_t now, std::vector<uint8_t>& reply);
   void fw_finish(int64_t now, std::vector<uint8_t>& reply);
   void fw_reply(std::vector<uint8_t>& reply, bool ok, uint16_t status) const;
+  // Checks the image in fw_buf_ against fw_load_/fw_length_ and flashes it:
+  // 0, or the refusal code with the reason.
+  uint16_t flash_image(int64_t now, std::string* why);
 
   // mechanism
   uint16_t status_code(int64_t now) const;
@@ -143,6 +153,11 @@ class Printer {
   uint32_t fw_length_ = 0;
   std::vector<uint8_t> fw_buf_;
   std::size_t fw_got_ = 0;
+
+  // the serial line: 8-byte header, then the image
+  enum class Serial { header, image, done } serial_ = Serial::header;
+  std::vector<uint8_t> serial_head_;
+  std::size_t serial_extra_ = 0;
 
   // mechanism
   int64_t now_ = 0;

@@ -212,4 +212,45 @@ int serve_device(const std::string& link, Printer& printer, StateStore& store,
   return 0;
 }
 
+int serve_serial(const std::string& link, Printer& printer, StateStore& store,
+                 const volatile std::sig_atomic_t& stop) {
+  struct stat st{};
+  if (::lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    std::fprintf(stderr, "k72-emulator: %s exists and is not a symlink\n", link.c_str());
+    return 2;
+  }
+  Fd master;
+  if (!open_pty(link, master)) return 1;
+  store.note("serial line at " + link);
+  bool open = false;
+  std::vector<uint8_t> buf(kReadChunk);
+  while (!stop) {
+    pollfd p{master.get(), POLLIN, 0};
+    int r = ::poll(&p, 1, kPollMs);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      store.flush_log();
+      continue;
+    }
+    ssize_t n = ::read(master.get(), buf.data(), buf.size());
+    if (n > 0) {
+      open = true;
+      printer.serial_receive(std::span<const uint8_t>(buf.data(), static_cast<std::size_t>(n)), platform_now_ms());
+      continue;
+    }
+    if (n < 0 && errno == EAGAIN) continue;
+    // Nobody has the line open any more.
+    if (open) {
+      printer.serial_end(platform_now_ms());
+      open = false;
+      store.flush_log();
+    }
+    ::usleep(20 * 1000);
+  }
+  if (open) printer.serial_end(platform_now_ms());
+  master.reset();
+  ::unlink(link.c_str());
+  return 0;
+}
+
 }  // namespace k72emu

@@ -122,5 +122,48 @@ TEST(EmulatorFirmware, ConnectionEndingInsideTheImageAbandonsTheUpdate) {
   EXPECT_EQ(firmware_version(h), "5210");
 }
 
+// The serial line: the load address and transfer length, then the image,
+// in any split; a bad image or length is refused and the firmware stays.
+TEST(EmulatorFirmware, SerialLineFlashesTheImage) {
+  Host h;
+  Image img = make_image(1500, "5302");
+  auto line = cat({be32(img.load), be32(img.length), img.bytes});
+  for (std::size_t at = 0; at < line.size(); at += 4) {
+    h.printer.serial_receive(std::span<const uint8_t>(line.data() + at, std::min<std::size_t>(4, line.size() - at)), h.now);
+    EXPECT_TRUE(h.printer.take_replies().empty());
+  }
+  h.printer.serial_end(h.now);
+  h.wait(Timings{}.flash_ms);
+  EXPECT_EQ(firmware_version(h), "5302");
+  EXPECT_EQ(h.printer.state().firmware_image, img.bytes);
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> line;
+  };
+  Image bad = make_image(800, "5999");
+  bad.bytes[16 + 9] ^= 0x01;
+  Image other = make_image(800, "5998");
+  const Case cases[] = {
+      {"checksum", cat({be32(bad.load), be32(bad.length), bad.bytes})},
+      {"length", cat({be32(other.load), be32(other.length + 2), other.bytes})},
+      {"load address", cat({be32(other.load + 4), be32(other.length), other.bytes})},
+      {"cut short", cat({be32(other.load), be32(other.length), std::vector<uint8_t>(other.bytes.begin(), other.bytes.begin() + 100)})},
+      {"header only", {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    h.printer.serial_receive(c.line, h.now);
+    h.printer.serial_end(h.now);
+    h.wait(Timings{}.flash_ms);
+    EXPECT_EQ(firmware_version(h), "5302") << c.name;
+  }
+  // After the refusals the line takes a good image again.
+  Image again = make_image(600, "5303");
+  h.printer.serial_receive(cat({be32(again.load), be32(again.length), again.bytes}), h.now);
+  h.printer.serial_end(h.now);
+  h.wait(Timings{}.flash_ms);
+  EXPECT_EQ(firmware_version(h), "5303");
+}
+
 }  // namespace
 }  // namespace k72emu::test

@@ -105,6 +105,12 @@ TEST_F(ControlsDialog, EditsTakeTypingAndNumbers) {
   SendMessageW(item(kReadOnly), EM_SETREADONLY, FALSE, 0);
   EXPECT_TRUE(k72::ui::type_text(item(kReadOnly), u"Card"));
 
+  // Buttons and check boxes take new texts as well.
+  ASSERT_TRUE(SetDlgItemTextW(dlg, kPush, u"Finish"));
+  EXPECT_EQ(text(kPush), "Finish");
+  ASSERT_TRUE(SetDlgItemTextW(dlg, kCheck, u"Colour"));
+  EXPECT_EQ(text(kCheck), "Colour");
+
   // The program's own text changes notify too.
   rec.take();
   SetDlgItemTextW(dlg, kEdit, u"x");

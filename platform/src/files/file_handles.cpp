@@ -223,6 +223,11 @@ uint32_t set_error_for(const std::filesystem::path& host, int err) {
   return e;
 }
 
+int file_descriptor_of(HANDLE handle) {
+  auto file = find_handle_as<File>(handle);
+  return file ? file->fd() : -1;
+}
+
 }  // namespace k72
 
 using namespace k72;
@@ -236,6 +241,20 @@ HANDLE WINAPI CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_AT
     return INVALID_HANDLE_VALUE;
   }
   std::u16string_view wname(name);
+  // A serial port opens the terminal device the root names for it; it must
+  // exist, as on the desktop.
+  std::u16string com_device;
+  if (unsigned port = com_port_number(wname)) {
+    if (disposition != OPEN_EXISTING) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_HANDLE_VALUE;
+    }
+    auto device = com_port_device(port);
+    if (!device) return INVALID_HANDLE_VALUE;
+    com_device = to_utf16(device->string());
+    name = com_device.c_str();
+    wname = com_device;
+  }
   if (wname.size() > 4 && (wname[0] == u'\\' || wname[0] == u'/') && (wname[1] == u'\\' || wname[1] == u'/') &&
       wname[2] == u'.' && (wname[3] == u'\\' || wname[3] == u'/'))
     return open_device(wname, access, share, disposition, flags);

@@ -62,6 +62,17 @@ bool delete_allowed(const OpenFileKey& key);
 // True for the running executable and the modules loaded in this process.
 bool is_loaded_image(dev_t dev, ino_t ino);
 
+// The host descriptor of a file handle, or -1 (ERROR_INVALID_HANDLE) when
+// the handle is not a file.
+int file_descriptor_of(HANDLE handle);
+
+// "COM1", "COM1:" or "\\.\COM1" (any case, 1-255): the port number, else 0.
+unsigned com_port_number(std::u16string_view name);
+// The host terminal device of a serial port, from <root>/com-ports; nullopt
+// with the last error set when the port is not configured or its device is
+// missing or not a terminal.
+std::optional<std::filesystem::path> com_port_device(unsigned number);
+
 // Records a move (or, with to NULL, a delete) for the next start.
 BOOL record_pending_operation(const char16_t* from, const char16_t* to, DWORD flags);
 

@@ -111,7 +111,7 @@ LRESULT list_proc(Window& w, UINT msg, WPARAM wp, LPARAM lp, bool combo, bool& h
   return 0;
 }
 
-LRESULT button_proc(Window& w, UINT msg, WPARAM wp, LPARAM) {
+LRESULT button_proc(Window& w, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case BM_GETCHECK:
       return w.check;
@@ -128,7 +128,7 @@ LRESULT button_proc(Window& w, UINT msg, WPARAM wp, LPARAM) {
       k72::ui::click(w.hwnd);
       return 0;
   }
-  return common_proc(w, msg, wp, 0);
+  return common_proc(w, msg, wp, lp);
 }
 
 LRESULT edit_proc(Window& w, UINT msg, WPARAM wp, LPARAM lp) {

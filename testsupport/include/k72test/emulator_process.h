@@ -33,6 +33,12 @@ class EmulatorProcess {
   // pseudo-terminal at link, which a port of kind "device" can name.
   bool start_device(const std::filesystem::path& link, const std::filesystem::path& state,
                     const std::filesystem::path& scenario = {}, std::string* error = nullptr);
+  // The same with --serial: the firmware update's serial line on a
+  // pseudo-terminal at link (the device a root's com-ports file names).
+  bool start_serial(const std::filesystem::path& link, const std::filesystem::path& state,
+                    const std::filesystem::path& scenario = {}, std::string* error = nullptr);
+  // SIGTERM and wait; true when it exited cleanly (the state saved).
+  bool stop();
   pid_t pid() const { return pid_; }
 
   // $K72_BUILD_DIR/bin/k72-emulator.
