@@ -45,4 +45,7 @@ for lang in en ja; do
 done
 # The messenger's file-out dialog, driven over its pipe.
 "$bin/k72msgr-screenshot" "$out/fileout-dialog-en.png" "$out/fileout-dialog-ja.png"
-ls "$out"/ui-*.png "$out"/fileout-dialog-*.png
+# Setup (install mode with the list, uninstall mode after the work) and the
+# launcher, on a private root with a copy of the built medium.
+"$build/test-bin/k72setup-screenshot" "$out" >/dev/null
+ls "$out"/ui-*.png "$out"/fileout-dialog-*.png "$out"/setup-*.png "$out"/launcher-*.png
