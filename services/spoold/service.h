@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "channel.h"
+#include "k72/spool_protocol.h"
 #include "k72/spooler.h"
-#include "protocol.h"
 #include "store.h"
 
 namespace k72::spoold {
