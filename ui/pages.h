@@ -187,10 +187,10 @@ void close_status_display(LPCWSTR printerName);
 INT_PTR CALLBACK StatusDispProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
 // Longest wait of msg_thread for the printer to store what it was sent,
 // platform milliseconds; then the write counts as failed.
-#define STORE_WAIT_MAX_MS 120000
+#define STORE_WAIT_MAX_MS 600000
 
 // ---- the operation memo write (opmemo_write.cpp) -----------------------------
 int send_opmemo_user_settings(LPCWSTR printerName, Uidata* p);
 // Longest wait for the printer to leave its storing state after one memo
 // write, platform milliseconds.
-#define MEMO_STORE_WAIT_MAX_MS 60000
+#define MEMO_STORE_WAIT_MAX_MS 300000
