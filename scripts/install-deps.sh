@@ -11,7 +11,7 @@ packages=(
   libcairo2-dev libfontconfig-dev fonts-dejavu-core fonts-wine
   libpng-dev libjpeg-dev libtiff-dev
   nlohmann-json3-dev
-  qtbase5-dev fonts-noto-cjk
+  qtbase5-dev fonts-noto-cjk fonts-nanum
   libpappl-dev libpoppler-cpp-dev cups-ipp-utils
 )
 

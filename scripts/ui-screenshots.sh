@@ -51,4 +51,8 @@ done
 "$bin/armmode-screenshot" "$out/armmode-en.png" "$out/armmode-ja.png"
 "$bin/k72setdata-screenshot" "$out/setdata-en.png" "$out/setdata-ja.png" >/dev/null
 "$bin/k72fwupdater-screenshot" "$out/fwupdater-en.png" "$out/fwupdater-ja.png" >/dev/null
-ls "$out"/ui-*.png "$out"/fileout-dialog-*.png "$out"/armmode-*.png "$out"/setdata-*.png "$out"/fwupdater-*.png
+# Setup (install mode with the list, uninstall mode after the work) and the
+# launcher, on a private root with a copy of the built medium.
+"$build/test-bin/k72setup-screenshot" "$out" >/dev/null
+ls "$out"/ui-*.png "$out"/fileout-dialog-*.png "$out"/armmode-*.png "$out"/setdata-*.png "$out"/fwupdater-*.png \
+  "$out"/setup-*.png "$out"/launcher-*.png

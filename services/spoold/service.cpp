@@ -73,7 +73,11 @@ uint32_t Service::start() {
   bool have_default = std::any_of(drivers.begin(), drivers.end(), [](const spool::DriverRec& d) {
     return k72::equal_nocase(d.name, kDefaultDriverName);
   });
-  if (!have_default) {
+  // A root whose drivers come from setup's packages (k72ctl init
+  // --drivers-from-setup) gets no built-in entry.
+  std::error_code marker_ec;
+  bool from_setup = std::filesystem::exists(root_ / kDriversFromSetupMarker, marker_ec);
+  if (!have_default && !from_setup) {
     if (uint32_t err = save_driver(default_driver())) return err;
   }
   set_port_lookup([this](const std::u16string& name) -> std::optional<spool::PortRec> {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "channel.h"
+#include "k72/spooler.h"
 #include "protocol.h"
 #include "store.h"
 
@@ -198,5 +199,6 @@ const std::vector<FormRec>& builtin_forms();
 // The driver every installation knows, with its files in library_dir().
 spool::DriverRec default_driver();
 inline constexpr const char16_t* kDefaultDriverName = u"Vorn K-72B(1xx)";
+using k72::spooler::kDriversFromSetupMarker;
 
 }  // namespace k72::spoold

@@ -9,6 +9,7 @@
 #include "command.h"
 #include "k72/paths.h"
 #include "k72/root.h"
+#include "k72/spooler.h"
 #include "k72/strings.h"
 #include "win/windows.h"
 
@@ -16,7 +17,7 @@ namespace k72ctl {
 namespace {
 
 const char kUsage[] =
-    "usage: k72ctl init\n"
+    "usage: k72ctl init [--drivers-from-setup]\n"
     "\n"
     "Sets up the platform root ($K72_ROOT, default ~/.local/share/k72): the drive\n"
     "folder C with Program Files, ProgramData, Windows\\System32, Windows\\Temp and\n"
@@ -25,6 +26,8 @@ const char kUsage[] =
     "(under sudo: the user who ran sudo) as an administrator of the root in\n"
     "<root>/admins, places the service control program net in Windows\\System32,\n"
     "and carries out file operations put off until the next start.\n"
+    "With --drivers-from-setup the root's printer drivers come only from the\n"
+    "installation medium's packages: the spooler adds no built-in driver entry.\n"
     "Running it again changes nothing that is already in place.";
 
 // The user who ran the command; under sudo the one who called sudo.
@@ -54,7 +57,8 @@ bool add_admin(const std::filesystem::path& file, const std::string& user, std::
 }
 
 int run_init(const std::vector<std::string>& args) {
-  if (args.size() > 1) return fail("init", "takes no arguments (see k72ctl init --help)");
+  bool from_setup = args.size() == 2 && args[1] == "--drivers-from-setup";
+  if (args.size() > 1 && !from_setup) return fail("init", "takes only --drivers-from-setup (see k72ctl init --help)");
   const auto root = k72::root_dir();
   std::error_code ec;
   std::vector<std::filesystem::path> folders = {k72::run_dir(), root / "spool"};
@@ -89,6 +93,7 @@ int run_init(const std::vector<std::string>& args) {
     if (!lec && std::filesystem::exists(program, lec) && !std::filesystem::exists(std::filesystem::symlink_status(link, lec)))
       std::filesystem::create_symlink(program, link, lec);
   }
+  if (from_setup) std::ofstream(root / k72::spooler::kDriversFromSetupMarker).flush();
   int failed = k72::run_pending_file_operations();
   std::printf("platform root %s ready; administrator %s\n", root.c_str(), user.c_str());
   if (failed > 0) std::printf("%d pending file operation(s) could not be carried out\n", failed);

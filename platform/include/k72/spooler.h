@@ -8,6 +8,10 @@
 
 namespace k72::spooler {
 
+// A file of the root: its printer drivers come only from driver packages
+// (setup and Plug and Play); the spooler writes no built-in driver entry.
+inline constexpr const char* kDriversFromSetupMarker = "drivers-from-setup";
+
 // The registry key of the installed printer drivers (HKEY_LOCAL_MACHINE).
 inline constexpr const char16_t* kDriversKey =
     u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3";

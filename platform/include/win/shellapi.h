@@ -88,5 +88,8 @@ void set_execute_hook(std::function<bool(const ExecuteRequest&)> hook);
 // The host program a Windows path names under the executable-name rule, or
 // empty when there is none.
 std::string program_host_path(std::u16string_view windows_path, std::u16string_view directory = {});
+// The other way: the Windows path programs see for a host program file, with
+// ".exe" added to a name without an extension ("k72_setup" -> "k72_setup.exe").
+std::u16string program_windows_path(const std::string& host_path);
 }  // namespace k72::shell
 #endif

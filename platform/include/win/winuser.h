@@ -65,6 +65,10 @@ typedef struct tagNMHDR {
 #define WM_HSCROLL 0x0114
 #define WM_VSCROLL 0x0115
 #define WM_CTLCOLORSTATIC 0x0138
+#define WM_SETCURSOR 0x0020
+#define WM_MOUSEMOVE 0x0200
+#define WM_LBUTTONDOWN 0x0201
+#define WM_LBUTTONUP 0x0202
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 
@@ -417,6 +421,15 @@ BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 #define MF_STRING 0x00000000u
 #define MF_SEPARATOR 0x00000800u
 HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert);
+
+// Cursors: the standard shapes by id (IDC_ARROW, IDC_HAND); SetCursor sets
+// the process's current cursor and answers the previous one, GetCursor
+// reads it. The display backend draws its own pointer.
+#define IDC_ARROW (reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(32512)))
+#define IDC_HAND (reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(32649)))
+HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
+HCURSOR WINAPI SetCursor(HCURSOR hCursor);
+HCURSOR WINAPI GetCursor();
 BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem);
 
 int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);

@@ -17,8 +17,11 @@ struct FaceName {
 
 // Tahoma: Wine's metric-compatible Tahoma (Debian package fonts-wine),
 // installed outside fontconfig's folders. The dialog faces: DejaVu Sans,
-// as the windowing layer draws them.
+// as the windowing layer draws them. Dotum (the launcher's Korean Gothic):
+// Nanum Gothic (fonts-nanum).
 constexpr FaceName kFaceNames[] = {
+    {u"Dotum", "NanumGothic", {}},
+    {u"\uB3CB\uC6C0", "NanumGothic", {}},
     {u"Tahoma", "Tahoma", {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}},
     {u"MS Shell Dlg", "DejaVu Sans", {}},
     {u"MS Shell Dlg 2", "DejaVu Sans", {}},

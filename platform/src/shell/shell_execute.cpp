@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -71,6 +72,13 @@ std::string program_host_path(std::u16string_view file, std::u16string_view dire
     if (bare && ::stat(bare->c_str(), &st) == 0 && S_ISREG(st.st_mode)) return bare->string();
   }
   return {};
+}
+
+std::u16string program_windows_path(const std::string& host_path) {
+  std::filesystem::path p(host_path);
+  std::u16string w = k72::to_windows_path_or_host(p);
+  if (!p.filename().has_extension()) w += u".exe";
+  return w;
 }
 
 }  // namespace k72::shell

@@ -1,0 +1,26 @@
+# Lays out the installation medium in OUT (cmake -P with -D variables):
+# FILEVERSION.txt, the launcher, Drivers with k72_setup and its settings
+# file, and the driver package folder k72b_<VERSION>.
+foreach(var OUT SRC VERSION LAUNCHER SETUP DRIVER UI MONITOR DATA MESSENGER COLOURPACK)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "make_medium.cmake: ${var} is not set")
+  endif()
+endforeach()
+# Setup makes the package's INF read-only when it installs from here.
+if(EXISTS ${OUT})
+  file(CHMOD_RECURSE ${OUT} FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  file(REMOVE_RECURSE ${OUT})
+endif()
+set(pkg ${OUT}/Drivers/k72b_${VERSION})
+file(MAKE_DIRECTORY ${pkg}/Color\ Package)
+file(COPY ${SRC}/FILEVERSION.txt DESTINATION ${OUT})
+file(COPY_FILE ${LAUNCHER} ${OUT}/k72_launcher)
+file(COPY_FILE ${SETUP} ${OUT}/Drivers/k72_setup)
+file(COPY ${SRC}/k72_setup.ini DESTINATION ${OUT}/Drivers)
+file(COPY ${SRC}/k72b.inf DESTINATION ${pkg})
+file(COPY_FILE ${DRIVER} ${pkg}/k72b_dr.dll)
+file(COPY_FILE ${UI} ${pkg}/k72b_ui.dll)
+file(COPY_FILE ${MONITOR} ${pkg}/k72b_mn.dll)
+file(COPY_FILE ${DATA} ${pkg}/k72b.pcd)
+file(COPY_FILE ${MESSENGER} ${pkg}/K72BMSGR.exe)
+file(COPY ${COLOURPACK} DESTINATION ${pkg}/Color\ Package)
