@@ -10,7 +10,6 @@
 #include <cstring>
 #include <optional>
 
-#include "client.h"
 #include "driver_host.h"
 #include "heap_counter.h"
 #include "install.h"
@@ -53,6 +52,28 @@ long max_rss_kib() {
   return u.ru_maxrss;
 }
 
+// The driver's writes go to the print file, as the service's job stream
+// would take them; a print file never answers.
+struct PrintFile final : k72::spooler::JobChannel {
+  int fd = -1;
+  std::uint64_t written = 0;
+  bool write(const uint8_t* data, uint32_t size, uint32_t* done) override {
+    *done = 0;
+    while (*done < size) {
+      const ssize_t n = ::write(fd, data + *done, size - *done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      *done += static_cast<uint32_t>(n);
+    }
+    written += size;
+    return true;
+  }
+  bool read(uint8_t*, uint32_t, uint32_t* got) override {
+    *got = 0;
+    return false;
+  }
+};
+
 }  // namespace
 
 struct PageRig::State {
@@ -61,7 +82,7 @@ struct PageRig::State {
   fs::path package;
   HANDLE printer = nullptr;
   int out_fd = -1;
-  std::uint64_t written = 0;
+  PrintFile file;
   std::unique_ptr<k72::gdi::DriverLibrary> driver;
   std::unique_ptr<k72::gdi::DeviceInstance> device;
   HSURF hsurf = nullptr;
@@ -118,23 +139,9 @@ bool PageRig::start(const fs::path& build, std::string& error) {
   const fs::path prn = s.root->path() / "page.prn";
   s.out_fd = ::open(prn.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (s.out_fd < 0) return error = "cannot create " + prn.string(), false;
-  k72::spool::ClientHandle* handle = k72::spool::find_handle(s.printer);
-  if (!handle) return error = "the queue's handle is not a spooler handle", false;
-  handle->write_through = [&s](const uint8_t* data, uint32_t size, uint32_t* done) {
-    *done = 0;
-    while (*done < size) {
-      const ssize_t n = ::write(s.out_fd, data + *done, size - *done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      *done += static_cast<uint32_t>(n);
-    }
-    s.written += size;
-    return true;
-  };
-  handle->read_through = [](uint8_t*, uint32_t, uint32_t* got) {
-    *got = 0;
-    return false;  // a print file never answers
-  };
+  s.file.fd = s.out_fd;
+  if (!k72::spooler::route_to_channel(s.printer, &s.file))
+    return error = "the queue's handle is not a spooler handle", false;
 
   std::u16string driver_path;
   uint32_t e = k72::gdi::driver_path_of(s.printer, &driver_path);
@@ -158,7 +165,7 @@ bool PageRig::send_page(const std::vector<std::uint8_t>& bgr, int width, int row
   State& s = *s_;
   if (::ftruncate(s.out_fd, 0) != 0 || ::lseek(s.out_fd, 0, SEEK_SET) != 0)
     return error = "cannot empty the print file", false;
-  s.written = 0;
+  s.file.written = 0;
   if (!s.driver->get<PFN_DrvStartPage>(INDEX_DrvStartPage)(s.so)) return error = "DrvStartPage failed", false;
   // The middle of the picture, as much as the page holds.
   const int cols = std::min(width, static_cast<int>(s.so->sizlBitmap.cx));
@@ -183,13 +190,13 @@ bool PageRig::send_page(const std::vector<std::uint8_t>& bgr, int width, int row
   out.seconds = std::chrono::duration<double>(t1 - t0).count();
   out.heap_peak = heap::peak() - heap_before;
   out.max_rss_growth_kib = max_rss_kib() - rss_before;
-  out.bytes = s.written;
+  out.bytes = s.file.written;
   if (!sent) return error = "DrvSendPage failed: " + k72::spooler::error_text(GetLastError()), false;
   // The image size first, four colour planes, the print start and the
   // transfer last.
-  if (s.written < 4u * 4177920u || bytes_at(s.out_fd, 0, 7) != "S010004" ||
-      bytes_at(s.out_fd, static_cast<off_t>(s.written) - 7, 7) != "M110000")
-    return error = "the print file does not hold a whole page (" + std::to_string(s.written) + " bytes)", false;
+  if (s.file.written < 4u * 4177920u || bytes_at(s.out_fd, 0, 7) != "S010004" ||
+      bytes_at(s.out_fd, static_cast<off_t>(s.file.written) - 7, 7) != "M110000")
+    return error = "the print file does not hold a whole page (" + std::to_string(s.file.written) + " bytes)", false;
   return true;
 }
 

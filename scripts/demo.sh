@@ -15,20 +15,27 @@ rm -rf "$K72_ROOT"
 step() { printf '\n== %s\n' "$*"; }
 
 step "platform root $K72_ROOT"
-"$bin/k72ctl" init
+"$bin/k72ctl" init --drivers-from-setup
 
 step "spooler"
 "$bin/k72ctl" spooler start
 trap '"$bin/k72ctl" spooler stop >/dev/null 2>&1 || true' EXIT
 "$bin/k72ctl" spooler status
 
-step "printer emulator and \"$printer\" on USB001"
+step "printer emulator"
 "$bin/k72-emulator" --socket "$K72_ROOT/emulator.sock" --state "$K72_ROOT/emulator" &
 emulator=$!
 trap '"$bin/k72ctl" spooler stop >/dev/null 2>&1 || true; kill $emulator 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -S "$K72_ROOT/emulator.sock" ] && break; sleep 0.05; done
-"$bin/k72ctl" port add USB001 --socket "$K72_ROOT/emulator.sock"
-"$bin/k72ctl" printer add "$printer" --port USB001 --monitor vorn_dralo_mn
+
+step "driver setup from the installation medium (build/medium): K-72B(1xx), Install"
+# The setup dialog is driven by its scripted input: tick the row, Install,
+# wait for the work, Close.
+(cd "$build/medium/Drivers" && K72_SETUP_INPUT="check:0,1003,wait,2" ./k72_setup)
+ls "$("$bin/k72ctl" path 'C:\Windows\Inf')"
+
+step "the printer is plugged in: Plug and Play makes \"$printer\""
+"$bin/k72ctl" device add --hardware-id 'USB\VID_1209&PID_7B72' --socket "$K72_ROOT/emulator.sock"
 "$bin/k72ctl" printer list
 
 step "printer settings of \"$printer\" (seeded with their defaults)"

@@ -41,6 +41,7 @@ for lang in en ja; do
   cp "$shots/$lang"/preferences-1-*.png "$out/ui-standard-$lang.png"
   cp "$shots/$lang"/preferences-2-*.png "$out/ui-colorbalance-$lang.png"
   cp "$shots/$lang"/preferences-3-*.png "$out/ui-coloradjust-$lang.png"
+  cp "$shots/$lang"/preferences-4-*.png "$out/ui-maintenance-$lang.png"
   pages=("$shots/$lang"/preferences-*.png)
   cp "${pages[-1]}" "$out/ui-status-$lang.png"
   cp "$shots/$lang"/properties-1-*.png "$out/ui-version-$lang.png"

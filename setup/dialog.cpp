@@ -271,6 +271,7 @@ INT_PTR CALLBACK SetupDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       if (u && g_setup.started_as_uninstaller)
         for (int i = 0; i < 3; ++i) set_check(GetDlgItem(dlg, IDC_LIST), i, true);
       initialised = true;
+      start_scripted_input(dlg);
       return TRUE;
     }
     case WM_NOTIFY: {

@@ -16,7 +16,7 @@ std::u16string lower(std::u16string s) {
 }
 
 std::u16string with_separator(const std::u16string& folder) {
-  if (!folder.empty() && folder.back() != u'\\' && folder.back() != u'/') return folder + u"\\";
+  if (!folder.empty() && folder.back() != u'\\' && folder.back() != u'/') return path_join(folder, u"");
   return folder;
 }
 
@@ -59,6 +59,12 @@ bool is_dot(const WIN32_FIND_DATAW& d) {
 }
 
 }  // namespace
+
+std::u16string path_join(const std::u16string& folder, const std::u16string& name) {
+  // A host path (the medium outside the root) takes the host's separator.
+  bool host = !folder.empty() && folder.front() == u'/';
+  return folder + (host ? u"/" : u"\\") + name;
+}
 
 std::u16string windows_folder() { return k72::windows_dir(); }
 std::u16string system_folder() { return k72::system_dir(); }

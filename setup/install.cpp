@@ -78,7 +78,7 @@ DWORD copy_k72_color_package() {
                         (contains(src, u"K72B") || contains(src, u"k72b") ? u"\\Vorn\\K-72B Color Package"
                                                                            : u"\\Vorn\\K-72C Color Package");
   make_folder(dest);
-  DWORD r = CopyFolder(src + u"\\Color Package", dest, true);
+  DWORD r = CopyFolder(path_join(src, u"Color Package"), dest, true);
   return r == ERROR_PATH_NOT_FOUND || r == ERROR_FILE_NOT_FOUND ? 0 : r;
 }
 

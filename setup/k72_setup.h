@@ -111,6 +111,8 @@ std::vector<std::u16string> FindEntries(const std::u16string& folder, const std:
                                         bool no_folders, bool no_files);
 DWORD CopyFolder(const std::u16string& source, const std::u16string& destination, bool recurse);
 
+// folder + separator + name: "/" for a host path, "\\" for a Windows path.
+std::u16string path_join(const std::u16string& folder, const std::u16string& name);
 // Known folders as Windows paths.
 std::u16string windows_folder();
 std::u16string system_folder();
@@ -169,5 +171,7 @@ struct BusyBand {
   int left = 0, right = 0;
 };
 BusyBand busy_tick(BusyBand b);
+// Starts the steps of K72_SETUP_INPUT on the dialog (unattended runs).
+void start_scripted_input(HWND dlg);
 // The text of a string resource of the program.
 std::u16string load_string(UINT id);

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "protocol.h"
+#include "k72/spool_protocol.h"
 
 namespace k72test {
 namespace {

@@ -175,5 +175,17 @@ int document_page_list(Uidata* p, UiPage pages[6]);
 #define IDS_CUSTOM_SIZE 2200
 
 #define IDC_STATUS_NAME 1331
+// The Status page's value fields (page and template).
+#define IDC_STATUS_RIBBON 1030
+#define IDC_STATUS_TFR 1031
+#define IDC_STATUS_RIBBON_REMAIN 1032
+#define IDC_STATUS_TFR_REMAIN 1033
+#define IDC_STATUS_FIRMWARE 1034
+#define IDC_STATUS_FPGA 1035
+#define IDC_STATUS_LIFE 1036
+#define IDC_STATUS_CARTRIDGE 1037
+#define IDC_STATUS_HCT 1038
+#define IDC_STATUS_HEAD_COUNTER 1039
+#define IDC_STATUS_PLATEN_COUNTER 1049
 #define UI_FW_MIN 5207
 #define UI_FW_COUNTERS 6000

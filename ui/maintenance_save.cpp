@@ -4,6 +4,7 @@
 // corrections mark the operation memo for writing; either starts the job
 // and the wait in the "Printer status" box.
 #include "oplog.h"
+#include "maintenance.h"
 #include "pages.h"
 #include "von.h"
 
@@ -11,16 +12,6 @@ namespace {
 
 #define MONOTONE_BYTE 31
 #define MONOTONE_BIT 0x01
-
-// The Maintenance page's corrections, while the page is open. Sets
-// *sendBlock when they change the block; 0 stops the Apply here. No page
-// of this build registers as the Maintenance page yet, so there is
-// nothing to read.
-int take_mechanical_corrections(Uidata* p, BOOL* sendBlock) {
-  (void)p;
-  (void)sendBlock;
-  return 1;
-}
 
 }  // namespace
 

@@ -44,20 +44,20 @@ static UINT cartridge_string(int ribbon_type, int ribbon_kind) {
 
 void fill_status_page(HWND hDlg, const Uidata* p) {
   UINT ribbon = p->ribbon_type == 0 ? IDS_NO_CARTRIDGE : p->ribbon_kind != 0 ? IDS_COLOR_SERIES : IDS_PHOTO;
-  SetDlgItemTextW(hDlg, 1030, ui_string(ribbon));
-  SetDlgItemTextW(hDlg, 1037, ui_string(cartridge_string(p->ribbon_type, p->ribbon_kind)));
-  SetDlgItemTextW(hDlg, 1031, ui_string(p->film_kind == 0 ? IDS_PHOTO : IDS_COLOR));
-  set_number(hDlg, 1032, p->ribbon_remain);
-  set_number(hDlg, 1033, p->film_remain);
-  set_version(hDlg, 1034, p->fw_version);
-  set_version(hDlg, 1035, p->fpga_version);
-  set_version(hDlg, 1038, p->hct_version);
-  set_number(hDlg, 1036, p->life_count);
-  set_number(hDlg, 1039, p->counterTPH);
-  set_number(hDlg, 1049, p->counterPLATEN);
+  SetDlgItemTextW(hDlg, IDC_STATUS_RIBBON, ui_string(ribbon));
+  SetDlgItemTextW(hDlg, IDC_STATUS_CARTRIDGE, ui_string(cartridge_string(p->ribbon_type, p->ribbon_kind)));
+  SetDlgItemTextW(hDlg, IDC_STATUS_TFR, ui_string(p->film_kind == 0 ? IDS_PHOTO : IDS_COLOR));
+  set_number(hDlg, IDC_STATUS_RIBBON_REMAIN, p->ribbon_remain);
+  set_number(hDlg, IDC_STATUS_TFR_REMAIN, p->film_remain);
+  set_version(hDlg, IDC_STATUS_FIRMWARE, p->fw_version);
+  set_version(hDlg, IDC_STATUS_FPGA, p->fpga_version);
+  set_version(hDlg, IDC_STATUS_HCT, p->hct_version);
+  set_number(hDlg, IDC_STATUS_LIFE, p->life_count);
+  set_number(hDlg, IDC_STATUS_HEAD_COUNTER, p->counterTPH);
+  set_number(hDlg, IDC_STATUS_PLATEN_COUNTER, p->counterPLATEN);
   int counters = p->fw_number >= UI_FW_COUNTERS ? SW_SHOW : SW_HIDE;
-  ShowWindow(GetDlgItem(hDlg, 1039), counters);
-  ShowWindow(GetDlgItem(hDlg, 1049), counters);
+  ShowWindow(GetDlgItem(hDlg, IDC_STATUS_HEAD_COUNTER), counters);
+  ShowWindow(GetDlgItem(hDlg, IDC_STATUS_PLATEN_COUNTER), counters);
 }
 
 INT_PTR CALLBACK StatusPageProc(HWND hDlg, UINT msg, WPARAM /*wParam*/, LPARAM lParam) {

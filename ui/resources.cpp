@@ -17,28 +17,28 @@ constexpr DWORD PAGE_STYLE = WS_CHILD | DS_CONTROL;
 #define STATUS_ROWS(ribbon, cartridge, tfr, remainRibbon, remainTfr, fw, fpga, hct, life, head, platen, group1, group2) \
   {1050, Kind::GroupBox, 7, 5, 238, 93, group1},                                                                        \
   {1040, Kind::Static, 17, 21, 110, 8, ribbon},                                                                         \
-  {1030, Kind::Edit, 132, 19, 100, 12, u"", RO},                                                                        \
+  {IDC_STATUS_RIBBON, Kind::Edit, 132, 19, 100, 12, u"", RO},                                                           \
   {1047, Kind::Static, 17, 36, 110, 8, cartridge},                                                                      \
-  {1037, Kind::Edit, 132, 34, 100, 12, u"", RO},                                                                        \
+  {IDC_STATUS_CARTRIDGE, Kind::Edit, 132, 34, 100, 12, u"", RO},                                                        \
   {1041, Kind::Static, 17, 51, 110, 8, tfr},                                                                            \
-  {1031, Kind::Edit, 132, 49, 100, 12, u"", RO},                                                                        \
+  {IDC_STATUS_TFR, Kind::Edit, 132, 49, 100, 12, u"", RO},                                                              \
   {1042, Kind::Static, 17, 66, 110, 8, remainRibbon},                                                                   \
-  {1032, Kind::Edit, 132, 64, 100, 12, u"", RO},                                                                        \
+  {IDC_STATUS_RIBBON_REMAIN, Kind::Edit, 132, 64, 100, 12, u"", RO},                                                    \
   {1043, Kind::Static, 17, 81, 110, 8, remainTfr},                                                                      \
-  {1033, Kind::Edit, 132, 79, 100, 12, u"", RO},                                                                        \
+  {IDC_STATUS_TFR_REMAIN, Kind::Edit, 132, 79, 100, 12, u"", RO},                                                       \
   {1051, Kind::GroupBox, 7, 101, 238, 107, group2},                                                                     \
   {1044, Kind::Static, 17, 116, 110, 8, fw},                                                                            \
-  {1034, Kind::Edit, 132, 114, 100, 12, u"", RO},                                                                       \
+  {IDC_STATUS_FIRMWARE, Kind::Edit, 132, 114, 100, 12, u"", RO},                                                        \
   {1045, Kind::Static, 17, 131, 110, 8, fpga},                                                                          \
-  {1035, Kind::Edit, 132, 129, 100, 12, u"", RO},                                                                       \
+  {IDC_STATUS_FPGA, Kind::Edit, 132, 129, 100, 12, u"", RO},                                                            \
   {1048, Kind::Static, 17, 146, 110, 8, hct},                                                                           \
-  {1038, Kind::Edit, 132, 144, 100, 12, u"", RO},                                                                       \
+  {IDC_STATUS_HCT, Kind::Edit, 132, 144, 100, 12, u"", RO},                                                             \
   {1046, Kind::Static, 17, 161, 110, 8, life},                                                                          \
-  {1036, Kind::Edit, 132, 159, 100, 12, u"", RO},                                                                       \
+  {IDC_STATUS_LIFE, Kind::Edit, 132, 159, 100, 12, u"", RO},                                                            \
   {1052, Kind::Static, 17, 176, 110, 8, head},                                                                          \
-  {1039, Kind::Edit, 132, 174, 100, 12, u"", RO},                                                                       \
+  {IDC_STATUS_HEAD_COUNTER, Kind::Edit, 132, 174, 100, 12, u"", RO},                                                    \
   {1053, Kind::Static, 17, 191, 110, 8, platen},                                                                        \
-  {1049, Kind::Edit, 132, 189, 100, 12, u"", RO},                                                                       \
+  {IDC_STATUS_PLATEN_COUNTER, Kind::Edit, 132, 189, 100, 12, u"", RO},                                                  \
   {IDC_STATUS_NAME, Kind::Edit, 0, 0, 10, 10, u"", WS_DISABLED, true}
 
 const DialogItem kStatusEn[] = {STATUS_ROWS(u"Ribbon type", u"Cartridge Type", u"TFR", u"Remain ink ribbon",

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "k72b_ui.h"
+#include "maintenance.h"
 #include "pages.h"
 #include "oplog.h"
 #include "settings_readers.h"
@@ -22,7 +23,7 @@ const PageDesc kPages[] = {
     {u"STANDARD", IDS_STANDARD, StandardPageProc},
     {u"COLORBALANCE", IDS_COLORBALANCE, ColorBalancePageProc},
     {u"COLORADJUST", IDS_COLORADJUST, ColorAdjustPageProc},
-    {u"MAINTENANCE", IDS_MAINTENANCE, nullptr},
+    {u"MAINTENANCE", IDS_MAINTENANCE, MaintenancePageProc},
     {u"STATUS", IDS_STATUS, StatusPageProc},
     {u"VERSION_INFO", IDS_VERSION, VersionPageProc},
 };

@@ -9,7 +9,7 @@
 
 #include "k72/strings.h"
 
-#include "protocol.h"
+#include "k72/spool_protocol.h"
 #include "spooler_test_util.h"
 #include "win/winreg.h"
 

@@ -2,7 +2,7 @@
 // connection, never crashes, and keeps its state.
 #include <random>
 
-#include "protocol.h"
+#include "k72/spool_protocol.h"
 #include "spooler_test_util.h"
 #include "win/winreg.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "k72/root.h"
-#include "protocol.h"
+#include "k72/spool_protocol.h"
 #include "server.h"
 #include "service.h"
 #include "spool_files.h"

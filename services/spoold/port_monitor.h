@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "protocol.h"
+#include "k72/spool_protocol.h"
 #include "win/windows.h"
 #include "win/winsplp.h"
 

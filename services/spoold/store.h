@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "k72/spooler.h"
-#include "protocol.h"
+#include "k72/spool_protocol.h"
 
 namespace k72::spoold {
 

@@ -18,13 +18,6 @@ namespace {
 
 using namespace ui_test;
 
-// Three prints: the printer's mechanism at a hundredth of its pace (set
-// after the fixture's own scale, before anything reads it).
-const bool fast_printer = [] {
-  setenv("K72_TIME_SCALE", "0.01", 1);
-  return true;
-}();
-
 constexpr const char16_t* kVariant = u"20080101B00";
 
 class UiPagesPrint : public UiPrinter {

@@ -91,7 +91,8 @@ TEST_F(UiPages, StandardPageShowsThePrinterAndTheStore) {
   bool ran = false;
   preferences([&](HWND sheet) {
     ran = true;
-    EXPECT_EQ(tabs(sheet), (std::vector<std::u16string>{u"Standard", u"Color Balance", u"Color Adjust", u"Status"}));
+    EXPECT_EQ(tabs(sheet), (std::vector<std::u16string>{u"Standard", u"Color Balance", u"Color Adjust", u"Maintenance",
+                                                         u"Status"}));
     HWND page = PropSheet_GetCurrentPageHwnd(sheet);
     EXPECT_EQ(text(page, IDC_STD_RIBBON), u"Photo");
     EXPECT_TRUE(shown(page, IDC_STD_RIBBON));
@@ -377,16 +378,11 @@ TEST_F(UiPages, SizeFieldsRefuseValuesOutOfRange) {
 // Stored values out of range select nothing; Apply writes the defaults.
 TEST_F(UiPages, StoredValuesOutOfRangeShowNoSelection) {
   ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
-  HANDLE admin = nullptr;
-  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &all));
-  DWORD six = 6, five = 5, nine = 9;
   // The stored package is installed, so the stored hue stands.
-  SetPrinterDataW(admin, const_cast<LPWSTR>(SV_COLOR_PACKAGE), REG_SZ, reinterpret_cast<LPBYTE>(const_cast<char16_t*>(u"20070417B00")), 24);
-  SetPrinterDataW(admin, const_cast<LPWSTR>(SV_ICC_HUE), REG_DWORD, reinterpret_cast<LPBYTE>(&six), 4);
-  SetPrinterDataW(admin, const_cast<LPWSTR>(SV_TRSPEED_PHOTO), REG_DWORD, reinterpret_cast<LPBYTE>(&five), 4);
-  SetPrinterDataW(admin, const_cast<LPWSTR>(SV_ICM_INTENT), REG_DWORD, reinterpret_cast<LPBYTE>(&nine), 4);
-  ClosePrinter(admin);
+  set_printer_text(SV_COLOR_PACKAGE, u"20070417B00");
+  set_printer_dword_value(SV_ICC_HUE, 6);
+  set_printer_dword_value(SV_TRSPEED_PHOTO, 5);
+  set_printer_dword_value(SV_ICM_INTENT, 9);
   preferences([&](HWND sheet) {
     HWND page = PropSheet_GetCurrentPageHwnd(sheet);
     EXPECT_EQ(selection(page, IDC_STD_HUE), -1);
@@ -426,8 +422,11 @@ TEST_F(UiPages, NoCartridgeHidesTheTransferSpeed) {
 // has only the black row.
 TEST_F(UiPages, ColourBalanceSliderAndSpin) {
   ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "6001", "serial": 5, "ribbon": {"type": 2, "kind": 1}})"));
+  set_printer_dword_value(SV_ADJUST_MAGENTA, 500);  // beyond the range: shown and kept at 125
   preferences([&](HWND sheet) {
     HWND page = show_page(sheet, 1);
+    EXPECT_EQ(view(item(page, IDC_CB_SLIDER + 1)).pos, 125);
+    EXPECT_EQ(text(page, IDC_CB_EDIT + 1), u"25");
     for (int ink = 0; ink < 3; ++ink) {
       EXPECT_FALSE(usable(page, IDC_CB_SLIDER + ink));
       EXPECT_FALSE(usable(page, IDC_CB_SPIN + ink));
@@ -446,6 +445,7 @@ TEST_F(UiPages, ColourBalanceSliderAndSpin) {
   });
   EXPECT_EQ(dword(SV_ADJUST_BLACK), 75u);
   EXPECT_EQ(dword(SV_ADJUST_CYAN), 100u);
+  EXPECT_EQ(dword(SV_ADJUST_MAGENTA), 125u);
 }
 
 // Colour adjust corrections reach the printer's memo at Apply: the
@@ -581,12 +581,7 @@ TEST_F(UiPages, DefaultRestoresTheInksOfTheRibbon) {
   }
   ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "6001", "serial": 5, "ribbon": {"type": 3, "kind": 1}})", "USB001",
                                 with_memo({memo_entry(90, user), memo_entry(90 + 128, factory)})));
-  HANDLE admin = nullptr;
-  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &all));
-  SetPrinterDataW(admin, const_cast<LPWSTR>(SV_COLOR_PACKAGE), REG_SZ,
-                  reinterpret_cast<LPBYTE>(const_cast<char16_t*>(u"20090909B00")), 24);
-  ClosePrinter(admin);
+  set_printer_text(SV_COLOR_PACKAGE, u"20090909B00");
   preferences([&](HWND sheet) {
     HWND page = show_page(sheet, 2);
     EXPECT_EQ(text(page, IDC_CA_RIBBON), u"Color(+P)");
@@ -634,12 +629,7 @@ TEST_F(UiPages, OddMediaListLoadsAndLosesNothing) {
   make_key(u"A short", SV_INSIDE_DIAMETER, REG_DWORD, shortValue, 2);
   make_key(std::u16string(130, u'L'), nullptr, 0, nullptr, 0);
   for (int i = 0; i < 270; ++i) make_key(u"M" + k72::to_utf16(std::to_string(1000 + i)), nullptr, 0, nullptr, 0);
-  HANDLE admin = nullptr;
-  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &all));
-  SetPrinterDataW(admin, const_cast<LPWSTR>(SV_MEDIALIST), REG_SZ,
-                  reinterpret_cast<LPBYTE>(const_cast<char16_t*>(u"A odd")), 12);
-  ClosePrinter(admin);
+  set_printer_text(SV_MEDIALIST, u"A odd");
   auto subkeys = [] {
     HKEY key = nullptr;
     DWORD n = 0;
@@ -670,12 +660,7 @@ TEST_F(UiPages, OddMediaListLoadsAndLosesNothing) {
 TEST_F(UiPages, PrnFileModeChoosesTheRibbon) {
   ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
   write_switch(SW_PRINT_TO_FILE, "1");
-  HANDLE admin = nullptr;
-  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &all));
-  DWORD mono = 2;
-  SetPrinterDataW(admin, const_cast<LPWSTR>(SV_RIBBON_KIND), REG_DWORD, reinterpret_cast<LPBYTE>(&mono), 4);
-  ClosePrinter(admin);
+  set_printer_dword_value(SV_RIBBON_KIND, RIBBON_MONO);
   preferences([&](HWND sheet) {
     EXPECT_EQ(tabs(sheet), (std::vector<std::u16string>{u"Standard", u"Color Balance"}));
     HWND page = PropSheet_GetCurrentPageHwnd(sheet);

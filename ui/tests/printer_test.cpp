@@ -318,26 +318,17 @@ TEST_F(UiPrinter, QueuedJobShowsTheMessageAndOnlyTheVersionPage) {
 
 TEST_F(UiPrinter, DocumentSheetShowsTheStatusOfTheRead) {
   ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
-  std::vector<BYTE> out(sizeof(PrinterDevmode));
-  DOCUMENTPROPERTYHEADER h{};
-  h.cbSize = sizeof(h);
-  h.hPrinter = printer;
-  h.pszPrinterName = name.data();
-  h.pdmOut = reinterpret_cast<PDEVMODEW>(out.data());
-  h.cbOut = static_cast<DWORD>(out.size());
-  h.fMode = DM_IN_PROMPT | DM_OUT_BUFFER;
-  std::vector<std::u16string> tabs;
+  std::vector<std::u16string> shownTabs;
   std::u16string ribbon, firmware;
-  k72::sheet::Options options;
-  options.shown = [&](HWND sheet, int) {
-    tabs = k72::ui::view(GetDlgItem(sheet, IDC_PROPSHEET_TAB)).items;
-    HWND page = show_page(sheet, 3);
-    ribbon = k72::ui::text(GetDlgItem(page, 1037));
-    firmware = k72::ui::text(GetDlgItem(page, 1034));
-  };
-  DWORD result = 0;
-  ASSERT_EQ(k72::sheet::run(nullptr, DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&h), &result, options), 4);
-  EXPECT_EQ(tabs, (std::vector<std::u16string>{u"Standard", u"Color Balance", u"Color Adjust", u"Status"}));
+  ASSERT_EQ(preferences([&](HWND sheet) {
+              shownTabs = tabs(sheet);
+              HWND page = show_page(sheet, 4);
+              ribbon = k72::ui::text(GetDlgItem(page, 1037));
+              firmware = k72::ui::text(GetDlgItem(page, 1034));
+            }),
+            5);
+  EXPECT_EQ(shownTabs, (std::vector<std::u16string>{u"Standard", u"Color Balance", u"Color Adjust", u"Maintenance",
+                                                    u"Status"}));
   EXPECT_EQ(ribbon, u"Photo");
   EXPECT_EQ(firmware, u"60.01");
   EXPECT_EQ(record()->info_state, 0);  // the sheet's end clears it for the next sheet
@@ -735,7 +726,8 @@ TEST_F(UiPrinter, PrefsToolSavesEveryPage) {
   };
   ASSERT_EQ(std::system(command.c_str()), 0) << output();
   for (const char* page : {"preferences-1-Standard.png", "preferences-2-Color_Balance.png",
-                           "preferences-3-Color_Adjust.png", "preferences-4-Status.png"})
+                           "preferences-3-Color_Adjust.png", "preferences-4-Maintenance.png",
+                           "preferences-5-Status.png"})
     EXPECT_TRUE(fs::exists(shots / page)) << page;
   command = (build / "bin" / "k72prefs").string() + " --printer-properties --screenshot " + shots.string() + " '" +
             k72::to_utf8(name) + "' >> " + (root.path() / "prefs.out").string() + " 2>&1";
@@ -746,7 +738,7 @@ TEST_F(UiPrinter, PrefsToolSavesEveryPage) {
   // bar included. Both pages are of the standard size (252 x 216 dialog
   // units, some 380 x 350 pixels at least), so both sheets come out the same
   // size; drawn text and controls give many colours.
-  const auto status = k72test::read_png(shots / "preferences-4-Status.png");
+  const auto status = k72test::read_png(shots / "preferences-5-Status.png");
   const auto version = k72test::read_png(shots / "properties-1-Version.png");
   for (const auto& shot : {status, version}) {
     EXPECT_GE(shot.width, 380);

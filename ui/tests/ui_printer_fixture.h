@@ -185,6 +185,20 @@ class UiPrinter : public ::testing::Test {
     data.resize(needed);
     return data;
   }
+  // Writes a printer-data value as an administrator would.
+  void set_printer_value(LPCWSTR value, DWORD type, const void* data, DWORD cb) {
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &all));
+    EXPECT_EQ(SetPrinterDataW(admin, const_cast<LPWSTR>(value), type, static_cast<LPBYTE>(const_cast<void*>(data)), cb),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ClosePrinter(admin);
+  }
+  void set_printer_dword_value(LPCWSTR value, DWORD data) { set_printer_value(value, REG_DWORD, &data, 4); }
+  void set_printer_text(LPCWSTR value, std::u16string_view text) {
+    std::u16string copy(text);
+    set_printer_value(value, REG_SZ, copy.c_str(), static_cast<DWORD>((copy.size() + 1) * 2));
+  }
   // The emulator's memo records as stored (256 x 512 bytes), or empty.
   std::vector<BYTE> memo_file() {
     std::ifstream in(state / "memo.bin", std::ios::binary);

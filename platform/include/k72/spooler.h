@@ -67,4 +67,23 @@ uint32_t start_service(std::string* message = nullptr);
 // Asks the service to finish and waits until it has gone; 0 when stopped.
 uint32_t stop_service(std::string* message = nullptr);
 
+// The in-process path of a job the service plays through a rendering
+// driver: the printer handle given to the driver writes and reads here
+// instead of through a document of its own.
+class JobChannel {
+ public:
+  // The bytes the driver writes with WritePrinter; *done is how many went.
+  virtual bool write(const uint8_t* data, uint32_t size, uint32_t* done) = 0;
+  // The printer's replies the driver reads with ReadPrinter.
+  virtual bool read(uint8_t* data, uint32_t size, uint32_t* got) = 0;
+
+ protected:
+  ~JobChannel() = default;
+};
+
+// Routes WritePrinter and ReadPrinter on printer (a handle of this process)
+// to channel, or back to the service with null; false for a handle that is
+// not a spooler handle. The channel outlives the routing.
+bool route_to_channel(void* printer, JobChannel* channel);
+
 }  // namespace k72::spooler

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "../spooler/client.h"
 #include "driver_host.h"
 #include "k72/gdi.h"
+#include "k72/spooler.h"
 #include "k72/gdi_render.h"
 #include "k72/gdi_text.h"
 #include "record_format.h"
@@ -240,6 +240,26 @@ uint32_t play_records(const PlayJob& job, const SpoolFile& file, uint64_t offset
   return ERROR_INVALID_DATA;
 }
 
+// The driver's printer handle writes into the job's stream and reads the
+// printer's replies from it.
+class JobStream final : public spooler::JobChannel {
+ public:
+  explicit JobStream(const PlayJob& job) : job_(job) {}
+  bool write(const uint8_t* data, uint32_t size, uint32_t* done) override {
+    *done = 0;
+    if (!job_.write(data, size)) return false;
+    *done = size;
+    return true;
+  }
+  bool read(uint8_t* data, uint32_t size, uint32_t* got) override {
+    *got = 0;
+    return job_.read && job_.read(data, size, got);
+  }
+
+ private:
+  const PlayJob& job_;
+};
+
 }  // namespace
 
 uint32_t play_recorded_job(const PlayJob& job) {
@@ -251,18 +271,8 @@ uint32_t play_recorded_job(const PlayJob& job) {
   PrinterHandle printer;
   std::u16string name = job.printer;
   if (!OpenPrinterW(name.data(), printer.out(), nullptr)) return last_error_or(ERROR_INVALID_PRINTER_NAME);
-  spool::ClientHandle* handle = spool::find_handle(printer.get());
-  if (!handle) return ERROR_INVALID_HANDLE;
-  handle->write_through = [&](const uint8_t* data, uint32_t size, uint32_t* done) {
-    *done = 0;
-    if (!job.write(data, size)) return false;
-    *done = size;
-    return true;
-  };
-  handle->read_through = [&](uint8_t* data, uint32_t size, uint32_t* got) {
-    *got = 0;
-    return job.read && job.read(data, size, got);
-  };
+  JobStream stream(job);
+  if (!spooler::route_to_channel(printer.get(), &stream)) return ERROR_INVALID_HANDLE;
 
   std::u16string path;
   if (uint32_t err = driver_path_of(printer.get(), &path)) return err;

@@ -113,9 +113,9 @@ BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWr
   }
   *pcWritten = 0;
   const auto* p = static_cast<const uint8_t*>(pBuf);
-  if (ClientHandle* h = find_handle(hPrinter); h && h->write_through) {
+  if (ClientHandle* h = find_handle(hPrinter); h && h->channel) {
     uint32_t done = 0;
-    bool ok = h->write_through(p, cbBuf, &done);
+    bool ok = h->channel->write(p, cbBuf, &done);
     *pcWritten = done;
     if (!ok) SetLastError(ERROR_CANCELLED);
     return ok ? TRUE : FALSE;
@@ -142,9 +142,9 @@ BOOL WINAPI ReadPrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pNoBy
     return FALSE;
   }
   *pNoBytesRead = 0;
-  if (ClientHandle* h = find_handle(hPrinter); h && h->read_through) {
+  if (ClientHandle* h = find_handle(hPrinter); h && h->channel) {
     uint32_t got = 0;
-    bool ok = h->read_through(static_cast<uint8_t*>(pBuf), cbBuf, &got);
+    bool ok = h->channel->read(static_cast<uint8_t*>(pBuf), cbBuf, &got);
     *pNoBytesRead = got;
     if (!ok) SetLastError(ERROR_NOT_SUPPORTED);
     return ok ? TRUE : FALSE;

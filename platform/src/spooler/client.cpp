@@ -97,6 +97,17 @@ ClientHandle* find_handle(void* handle) {
   return it == handles().end() ? nullptr : it->first;
 }
 
+}  // namespace k72::spool
+
+bool k72::spooler::route_to_channel(void* printer, JobChannel* channel) {
+  spool::ClientHandle* h = spool::find_handle(printer);
+  if (!h) return false;
+  h->channel = channel;
+  return true;
+}
+
+namespace k72::spool {
+
 void close_handle(ClientHandle* handle) {
   std::unique_ptr<ClientHandle> owned;
   {

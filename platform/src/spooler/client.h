@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol.h"
+#include "k72/spool_protocol.h"
+#include "k72/spooler.h"
 
 namespace k72::spool {
 
@@ -18,11 +19,10 @@ struct ClientHandle {
   int fd = -1;
   HandleKind kind = HandleKind::Printer;
   std::mutex lock;  // one request at a time on the connection
-  // Set inside the service on the handle a rendering driver is given: its
-  // WritePrinter and ReadPrinter go to the job being played, not to a
-  // document of the handle's own.
-  std::function<bool(const uint8_t* data, uint32_t size, uint32_t* done)> write_through;
-  std::function<bool(uint8_t* data, uint32_t size, uint32_t* done)> read_through;
+  // Set inside the service on the handle a rendering driver is given
+  // (route_to_channel): its WritePrinter and ReadPrinter go to the job being
+  // played, not to a document of the handle's own.
+  spooler::JobChannel* channel = nullptr;
 };
 
 // A reply: its error number and its fields.

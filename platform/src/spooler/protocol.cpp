@@ -1,4 +1,4 @@
-#include "protocol.h"
+#include "k72/spool_protocol.h"
 
 #include "k72/root.h"
 

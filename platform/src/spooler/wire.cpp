@@ -1,4 +1,4 @@
-#include "wire.h"
+#include "k72/spool_wire.h"
 
 #include <sys/socket.h>
 #include <sys/uio.h>

@@ -1,3 +1,5 @@
+// The wire protocol of the spooler service k72spoold, shared by the service,
+// the platform's spooler calls, the benchmark and the test support.
 // Requests and records of the spooler protocol. Every request is one frame:
 // the operation number, then its fields. Every reply is one frame: a Windows
 // error number (0 for success), then the operation's fields.
@@ -13,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "wire.h"
+#include "k72/spool_wire.h"
 
 namespace k72::spool {
 
