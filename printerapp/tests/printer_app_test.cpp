@@ -20,11 +20,6 @@ using namespace k72apptest;
 
 namespace {
 
-const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.02", 1);
-  return true;
-}();
-
 const std::string kQueue = PrinterRoot::kQueue;
 
 class PrinterApp : public ::testing::Test {
