@@ -10,9 +10,9 @@
 namespace setuptest {
 
 void SetupFixture::SetUp() {
+  old_cwd = fs::current_path();  // before any check, which TearDown then restores
   fs::path built = k72test::build_dir() / "medium";
   ASSERT_TRUE(fs::exists(built / "Drivers/k72_setup.ini")) << "build the medium target first";
-  old_cwd = fs::current_path();
   medium = root.path() / "C/medium";
   fs::create_directories(medium.parent_path());
   fs::copy(built, medium, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
@@ -24,7 +24,7 @@ void SetupFixture::SetUp() {
 }
 
 void SetupFixture::TearDown() {
-  if (dlg && IsWindow(dlg)) close_dialog();
+  if (running.valid()) close_dialog();
   fs::current_path(old_cwd);
   // An uninstall's "net start spooler" may still be on its way: let it come
   // up before stopping it, so that no service outlives the root.
@@ -35,6 +35,8 @@ void SetupFixture::TearDown() {
 HWND SetupFixture::open(const std::vector<std::u16string>& args, const std::u16string& own) {
   std::vector<std::u16string> argv{own};
   argv.insert(argv.end(), args.begin(), args.end());
+  // The previous program ends first: replacing its future would join it.
+  if (running.valid()) close_dialog();
   running = std::async(std::launch::async, [argv, own] { return setup_run(argv, own); });
   for (int i = 0; i < 500 && !(dlg = k72::ui::find_window(kCaption)); ++i) Sleep(10);
   // The dialog is ready once its texts are set.
@@ -47,15 +49,52 @@ void SetupFixture::act() {
   k72::ui::click(item(IDC_ACTION));
   for (int i = 0; i < 3000; ++i) {
     if (text(IDCANCEL) == load_string(IDS_CLOSE) && k72::ui::enabled(item(IDCANCEL))) return;
-    if (k72::ui::message_box_log().size() > before && k72::ui::enabled(item(IDC_ACTION))) return;
+    // A message box ended the checks: the action button is back (during the
+    // work it is hidden).
+    if (k72::ui::message_box_log().size() > before && k72::ui::enabled(item(IDC_ACTION)) &&
+        k72::ui::visible(item(IDC_ACTION)))
+      return;
     Sleep(10);
   }
-  ADD_FAILURE() << "the work did not end";
+  ADD_FAILURE() << "the work did not end (Cancel reads \"" << k72::to_utf8(text(IDCANCEL)) << "\")";
 }
 
+namespace {
+
+// How long a dialog may take to close once asked.
+constexpr auto kCloseBound = std::chrono::seconds(20);
+
+// Futures of programs that did not end even when their dialog was ended.
+// Their destructors would join them, so they are kept here (reachable, not
+// leaked) and the test goes on to fail instead of hanging.
+std::vector<std::future<int>>& abandoned() {
+  static auto* futures = new std::vector<std::future<int>>;
+  return *futures;
+}
+
+}  // namespace
+
 void SetupFixture::close_dialog() {
-  k72::ui::click(item(IDCANCEL));
-  if (running.valid()) running.wait_for(std::chrono::seconds(10));
+  if (!running.valid()) {
+    dlg = nullptr;
+    return;
+  }
+  if (dlg && IsWindow(dlg)) k72::ui::click(item(IDCANCEL));
+  if (running.wait_for(kCloseBound) != std::future_status::ready) {
+    std::string cancel = dlg && IsWindow(dlg) ? k72::to_utf8(text(IDCANCEL)) : "<no window>";
+    bool on = dlg && IsWindow(dlg) && k72::ui::enabled(item(IDCANCEL));
+    ADD_FAILURE() << "the setup dialog did not close on Cancel within " << kCloseBound.count() << " s (Cancel reads \""
+                  << cancel << "\", " << (on ? "enabled" : "disabled") << "); ending it";
+    // EndDialog runs on the dialog's thread: asked from a thread of its own,
+    // so that a dialog thread that no longer answers cannot hold this one.
+    if (dlg && IsWindow(dlg)) std::thread([d = dlg] { EndDialog(d, IDCANCEL); }).detach();
+    if (running.wait_for(kCloseBound) != std::future_status::ready) {
+      ADD_FAILURE() << "the setup program did not end within " << kCloseBound.count()
+                    << " s of EndDialog; its thread is left running";
+      abandoned().push_back(std::move(running));
+    }
+  }
+  if (running.valid()) running.get();
   dlg = nullptr;
 }
 

@@ -38,6 +38,8 @@ struct SetupFixture : ::testing::Test {
   // Clicks the action button and waits until the work is done (Cancel
   // reads "Close") or a message box was shown.
   void act();
+  // Clicks Cancel and waits, within a bound, for the program to end; a
+  // dialog that stays fails the test and is ended with EndDialog.
   void close_dialog();
   HWND item(int id) const { return GetDlgItem(dlg, id); }
   std::u16string text(int id) const { return k72::ui::text(item(id)); }
