@@ -32,7 +32,8 @@ HWND wait_for(const std::u16string& caption) {
 
 bool wait_done(HWND dlg) {
   for (int i = 0; i < 3000; ++i) {
-    if (k72::ui::text(GetDlgItem(dlg, IDCANCEL)) == load_string(IDS_CLOSE)) return true;
+    HWND cancel = GetDlgItem(dlg, IDCANCEL);
+    if (k72::ui::text(cancel) == load_string(IDS_CLOSE) && k72::ui::enabled(cancel)) return true;
     Sleep(10);
   }
   return false;
