@@ -23,6 +23,13 @@ PrintWriter::~PrintWriter() {
 void PrintWriter::submit(std::filesystem::path file, const PrintedImage& image) {
   Job job;
   job.file = std::move(file);
+  std::filesystem::path tmp = job.file;
+  tmp += ".tmp";
+  job.out.reset(std::fopen(tmp.c_str(), "wb"));
+  if (!job.out) {
+    report_("could not write " + job.file.string() + ": cannot create the file");
+    return;
+  }
   job.image = image;
   job.planes.reserve(image.planes.size());
   const std::size_t plane_bytes = static_cast<std::size_t>(kRasterWidth) * kRasterHeight;
@@ -49,8 +56,23 @@ void PrintWriter::run() {
     lock.unlock();
     room_.notify_one();
     std::string error;
-    if (!write_print_png(job.file, job.image, &error))
+    std::filesystem::path tmp = job.file;
+    tmp += ".tmp";
+    bool ok = encode_print_png(job.out.get(), job.image, &error);
+    if (std::fclose(job.out.release()) != 0 && ok) {
+      ok = false;
+      error = "cannot write the file";
+    }
+    std::error_code ec;
+    if (ok) std::filesystem::rename(tmp, job.file, ec);
+    if (ok && ec) {
+      ok = false;
+      error = ec.message();
+    }
+    if (!ok) {
+      std::filesystem::remove(tmp, ec);
       report_("could not write " + job.file.string() + ": " + error);
+    }
     job = Job{};
     lock.lock();
   }

@@ -1,12 +1,15 @@
 // Writes the pictures of finished prints on a thread of their own, so that
-// encoding a PNG never holds up the printer's replies.
+// encoding a PNG never holds up the printer's replies. A picture in progress
+// is name.tmp, created at once and renamed to name when complete.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,6 +35,7 @@ class PrintWriter {
  private:
   struct Job {
     std::filesystem::path file;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out{nullptr, &std::fclose};  // the .tmp
     PrintedImage image;  // planes point into the job's own copies
     std::vector<std::vector<uint8_t>> planes;
   };
