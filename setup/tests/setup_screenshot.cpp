@@ -86,6 +86,7 @@ int shots(const fs::path& out, const char* lang, const char* suffix) {
   if (k72test::run("k72_launcher", "--screenshot " + k72test::quoted(launcher)).status != 0) rc = 1;
   std::printf("%s\n", launcher.c_str());
   fs::current_path(old);
+  for (int i = 0; i < 300 && !k72::spooler::is_running(); ++i) Sleep(10);
   k72::spooler::stop_service();
   return rc;
 }
