@@ -48,6 +48,20 @@ TEST_F(Sync, TimeoutsRunOnTheScaledClock) {
   CloseHandle(ev);
 }
 
+TEST_F(Sync, PollsNeverSleepLessThanTheirRealFloor) {
+  // 100 platform ms at 0.01 is 1 ms real: a poll still waits its floor.
+  auto t0 = Clock::now();
+  k72::sleep_poll_ms(100);
+  EXPECT_GE(real_ms_since(t0), static_cast<double>(k72::kMinPollRealMs) - 0.5);
+  t0 = Clock::now();
+  k72::sleep_poll_ms(0);
+  EXPECT_GE(real_ms_since(t0), static_cast<double>(k72::kMinPollRealMs) - 0.5);
+  // A longer one keeps its scaled length: 3000 platform ms = 30 ms real.
+  t0 = Clock::now();
+  k72::sleep_poll_ms(3000);
+  EXPECT_GE(real_ms_since(t0), 29.0);
+}
+
 TEST_F(Sync, AutoAndManualResetEvents) {
   HANDLE autoev = CreateEventW(nullptr, FALSE, TRUE, nullptr);
   EXPECT_EQ(WaitForSingleObject(autoev, 0), WAIT_OBJECT_0);

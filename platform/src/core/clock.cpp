@@ -1,6 +1,7 @@
 // The scaled platform clock, Sleep, tick counts and calendar time.
 #include "k72/clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -68,6 +69,10 @@ void sleep_platform_ms(uint64_t ms) {
     return;
   }
   std::this_thread::sleep_for(d);
+}
+
+void sleep_poll_ms(uint64_t ms) {
+  std::this_thread::sleep_for(std::max<std::chrono::nanoseconds>(real_duration(ms), std::chrono::milliseconds(kMinPollRealMs)));
 }
 
 }  // namespace k72
