@@ -69,7 +69,7 @@ int print_pattern_image(LPCWSTR printerName, const Uidata* p, DWORD ncaBd, LPCWS
     DWORD jobs = now ? now->cJobs : 0;
     if (now) LocalFree(now);
     if (jobs != 0 || !job_exists(printer, job)) break;
-    k72::sleep_poll_ms(kQueuePollMs);
+    Sleep(k72::poll_period_ms(kQueuePollMs));
   }
   ClosePrinter(printer);
   return printed;

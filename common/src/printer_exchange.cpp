@@ -156,7 +156,7 @@ static int wait_until_printing(PrinterChannel* pChannel) {
       SetLastError(ERROR_TIMEOUT);
       break;
     }
-    k72::sleep_poll_ms(pChannel->pollMs);
+    Sleep(k72::poll_period_ms(pChannel->pollMs));
   }
   if (info != nullptr) LocalFree(info);
   return result;

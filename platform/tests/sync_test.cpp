@@ -49,17 +49,18 @@ TEST_F(Sync, TimeoutsRunOnTheScaledClock) {
 }
 
 TEST_F(Sync, PollsNeverSleepLessThanTheirRealFloor) {
-  // 100 platform ms at 0.01 is 1 ms real: a poll still waits its floor.
+  // At 0.01, 10 ms real is 1000 platform ms: shorter periods are raised.
+  EXPECT_EQ(k72::poll_period_ms(0), 1000u);
+  EXPECT_EQ(k72::poll_period_ms(100), 1000u);
+  EXPECT_EQ(k72::poll_period_ms(3000), 3000u);
   auto t0 = Clock::now();
-  k72::sleep_poll_ms(100);
+  Sleep(k72::poll_period_ms(100));
   EXPECT_GE(real_ms_since(t0), static_cast<double>(k72::kMinPollRealMs) - 0.5);
-  t0 = Clock::now();
-  k72::sleep_poll_ms(0);
-  EXPECT_GE(real_ms_since(t0), static_cast<double>(k72::kMinPollRealMs) - 0.5);
-  // A longer one keeps its scaled length: 3000 platform ms = 30 ms real.
-  t0 = Clock::now();
-  k72::sleep_poll_ms(3000);
-  EXPECT_GE(real_ms_since(t0), 29.0);
+  k72::set_time_scale(1e-9);  // no overflow at an extreme scale
+  EXPECT_EQ(k72::poll_period_ms(5), 4000000000u);
+  k72::set_time_scale(1.0);
+  EXPECT_EQ(k72::poll_period_ms(50), 50u);
+  EXPECT_EQ(k72::poll_period_ms(5), 10u);
 }
 
 TEST_F(Sync, AutoAndManualResetEvents) {

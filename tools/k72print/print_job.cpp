@@ -213,7 +213,7 @@ Outcome follow_job(const std::u16string& printer, uint32_t job_id, uint32_t poll
       out.ok = true;
       return out;
     }
-    k72::sleep_poll_ms(poll_ms);
+    Sleep(k72::poll_period_ms(poll_ms));
   }
 }
 

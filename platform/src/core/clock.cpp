@@ -71,8 +71,10 @@ void sleep_platform_ms(uint64_t ms) {
   std::this_thread::sleep_for(d);
 }
 
-void sleep_poll_ms(uint64_t ms) {
-  std::this_thread::sleep_for(std::max<std::chrono::nanoseconds>(real_duration(ms), std::chrono::milliseconds(kMinPollRealMs)));
+uint32_t poll_period_ms(uint32_t ms) {
+  const double floor_ms = std::ceil(static_cast<double>(kMinPollRealMs) / time_scale());
+  if (floor_ms >= 4.0e9) return 4000000000u;
+  return std::max(ms, static_cast<uint32_t>(floor_ms));
 }
 
 }  // namespace k72
