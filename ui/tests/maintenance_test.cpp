@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "k72/gdi_text.h"
 #include "k72/ui.h"
 #include "maintenance.h"
 #include "pattern_image.h"
@@ -37,6 +38,7 @@ class Maintenance : public UiPrinter {
     f_72Tmode = 0;
     k72::ui::clear_message_box_answers();
     UiPrinter::TearDown();
+    k72::gdi::release_font_caches();  // the patterns drew text
   }
   // Until no worker holds the busy flag and the queue is empty.
   void wait_worker() {
