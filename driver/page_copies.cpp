@@ -87,14 +87,14 @@ DWORD read_remaining(PAGE_JOB* job, BYTE consumables[CONSUMABLES_REPLY_SIZE]) {
   return PT_CONTINUE;
 }
 
-int be16(const BYTE* p) { return static_cast<short>(p[0] << 8 | p[1]); }
-
-void log_temperatures(PAGE_JOB* job, const BYTE* c, DWORD done) {
+void log_temperatures(PAGE_JOB* job, const BYTE* reply, DWORD done) {
+  ConsumablesInfo info;
+  if (!parse_consumables_reply(reply, CONSUMABLES_REPLY_SIZE, &info)) return;
+  const SHORT* t = info.temperature;
   char line[160];
   std::snprintf(line, sizeof(line),
                 "Temp.: ribbon %3d  heater %3d  K %3d  C %3d  M %3d  Y %3d  P %3d  copies %3d",
-                static_cast<int>(job->ribbon), be16(c + 16), be16(c + 18), be16(c + 20), be16(c + 22), be16(c + 24),
-                be16(c + 26), static_cast<int>(done));
+                static_cast<int>(job->ribbon), t[0], t[1], t[2], t[3], t[4], t[5], static_cast<int>(done));
   log_line_a(job->pPDev->sn, K72_LOG_TAG, u"", line);
 }
 

@@ -5,6 +5,7 @@
 // status, submit, jobs, cancel, shutdown, ...
 #include <pappl/pappl.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -13,9 +14,12 @@
 #include "driver.h"
 #include "system.h"
 
-// PAPPL 1.3.1 keeps the main loop's option list past the server's end;
-// the leak checker of the sanitizer build leaves that one alone.
-extern "C" const char* __lsan_default_suppressions() { return "leak:_papplMainloopRunServer\nleak:cupsAddOption\n"; }
+// PAPPL 1.3.1 keeps the main loop's option list and the footer text past
+// the server's end; the leak checker of the sanitizer build leaves those
+// alone.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:_papplMainloopRunServer\nleak:cupsAddOption\nleak:papplSystemSetFooterHTML\n";
+}
 
 namespace {
 
@@ -30,6 +34,9 @@ void print_error(const char* message, void*) { std::fprintf(stderr, "k72-printer
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A client that hangs up in the middle of an answer must not end the
+  // server.
+  signal(SIGPIPE, SIG_IGN);
   // The scheme serves the sub-commands that list devices in this process
   // as well as the server.
   k72app::register_device_scheme();

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app.h"
 #include "device.h"
 #include "driver.h"
 #include "job.h"
 #include "k72/root.h"
+#include "web_settings.h"
 
 namespace k72app {
 
@@ -114,15 +116,25 @@ pappl_system_t* create_system(int n, cups_option_t* options, void*) {
     return nullptr;
   }
   papplSystemSetHostName(system, "localhost");
+  // PAPPL's page footer reads this text; without one it fails.
+  papplSystemSetFooterHTML(system, "K-72 disc label printer");
   auto list = drivers();
-  papplSystemSetPrinterDrivers(system, static_cast<int>(list.size()), list.data(), autoadd_callback, nullptr,
-                               driver_callback, nullptr);
+  papplSystemSetPrinterDrivers(system, static_cast<int>(list.size()), list.data(), autoadd_callback,
+                               add_settings_page, driver_callback, nullptr);
   register_document_filters(system);
   g_app.system = system;
   g_app.renderer = program_dir() / "k72-render";
   papplSystemLoadState(system, state.c_str());
   g_app.paused.load(home / "paused-printers");
   g_app.paused.restore(system);
+  // Printers from the state file get their pages here (PAPPL calls the
+  // created callback for new printers only); collected first, since pages
+  // must not be added while PAPPL iterates its printers.
+  std::vector<pappl_printer_t*> loaded;
+  papplSystemIteratePrinters(
+      system, [](pappl_printer_t* p, void* d) { static_cast<std::vector<pappl_printer_t*>*>(d)->push_back(p); },
+      &loaded);
+  for (pappl_printer_t* p : loaded) add_settings_page(p, nullptr);
   papplSystemSetEventCallback(system, note_event, nullptr);
   g_app.state_file = state;
   papplSystemSetSaveCallback(system, save_state, nullptr);

@@ -12,7 +12,7 @@ packages=(
   libpng-dev libjpeg-dev libtiff-dev
   nlohmann-json3-dev
   qtbase5-dev fonts-noto-cjk fonts-nanum
-  libpappl-dev libpoppler-cpp-dev cups-ipp-utils
+  libpappl-dev libpoppler-cpp-dev cups-ipp-utils cups chromium
 )
 
 missing=()

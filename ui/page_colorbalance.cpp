@@ -55,7 +55,11 @@ void init_page(HWND hDlg, LPCWSTR name) {
     return;
   }
   for (int ink = 0; ink < INKS; ++ink) {
+    // A stored value beyond the slider's range is shown, and kept, at its end.
     int value = *balance_of(p, ink);
+    if (value < BALANCE_MIN) value = BALANCE_MIN;
+    if (value > BALANCE_MAX) value = BALANCE_MAX;
+    *balance_of(p, ink) = value;
     SendDlgItemMessageW(hDlg, IDC_CB_SPIN + ink, UDM_SETRANGE32, static_cast<WPARAM>(BALANCE_MIN - BALANCE_NEUTRAL),
                         BALANCE_MAX - BALANCE_NEUTRAL);
     show_value(hDlg, ink, value);

@@ -133,6 +133,8 @@ typedef struct VersionInfo {
 } VersionInfo;
 #define VERSION_REPLY_MIN 18
 
+#define CONSUMABLES_TEMPERATURES 6
+#define CONSUMABLES_TEMPERATURE_OFFSET 16
 typedef struct ConsumablesInfo {
   signed char ribbonType;   // Rt: 0 none, 1 colour, 2 monochrome, 3 colour with P panel
   signed char ribbonKind;   // Rk: 0 photo (dye), other wax
@@ -141,6 +143,9 @@ typedef struct ConsumablesInfo {
   signed char filmLeft;
   LONG lifeCount;           // bytes 8-11, big-endian
   LONG secondCount;         // bytes 12-15, big-endian
+  // Bytes 16-27, big-endian: heater, K, C, M, Y and P temperatures (the
+  // driver's log); 0 when the reply ends before them.
+  SHORT temperature[CONSUMABLES_TEMPERATURES];
 } ConsumablesInfo;
 #define CONSUMABLES_REPLY_MIN 16
 

@@ -230,6 +230,10 @@ int parse_consumables_reply(const BYTE* reply, DWORD cbReply, ConsumablesInfo* p
   pInfo->filmLeft = static_cast<signed char>(reply[6]);
   pInfo->lifeCount = be32(reply + 8);
   pInfo->secondCount = be32(reply + 12);
+  for (int i = 0; i < CONSUMABLES_TEMPERATURES; ++i) {
+    const DWORD at = CONSUMABLES_TEMPERATURE_OFFSET + 2 * i;
+    pInfo->temperature[i] = at + 2 <= cbReply ? static_cast<SHORT>((reply[at] << 8) | reply[at + 1]) : 0;
+  }
   return 1;
 }
 

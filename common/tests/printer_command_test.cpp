@@ -169,6 +169,20 @@ TEST(ReplyLayouts, VersionAndConsumables) {
   EXPECT_EQ(c.filmLeft, 40);
   EXPECT_EQ(c.lifeCount, 0x00010002);
   EXPECT_EQ(c.secondCount, -2);
+  EXPECT_EQ(c.temperature[0], 0);  // the reply's zeros
+  // The temperatures the driver logs: big-endian words from byte 16; a
+  // reply that ends before one gives 0 for it.
+  BYTE hot[30] = {};
+  const SHORT want[6] = {70, -3, 255, 256, 1, 0x7FFF};
+  for (int i = 0; i < 6; ++i) {
+    hot[16 + 2 * i] = static_cast<BYTE>(static_cast<WORD>(want[i]) >> 8);
+    hot[17 + 2 * i] = static_cast<BYTE>(want[i] & 0xFF);
+  }
+  ASSERT_TRUE(parse_consumables_reply(hot, sizeof(hot), &c));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(c.temperature[i], want[i]) << i;
+  ASSERT_TRUE(parse_consumables_reply(hot, 20, &c));
+  EXPECT_EQ(c.temperature[1], -3);
+  EXPECT_EQ(c.temperature[2], 0);
 }
 
 TEST(RibbonCodes, FromTypeAndKind) {

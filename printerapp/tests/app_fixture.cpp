@@ -246,6 +246,32 @@ int print_file(uint16_t port, const std::string& printer, const fs::path& file, 
   return id;
 }
 
+HttpAnswer http_request(uint16_t port, const std::string& path, const std::string* form) {
+  HttpAnswer out;
+  http_t* http = connect(port);
+  if (!http) return out;
+  httpClearFields(http);
+  if (form) {
+    httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/x-www-form-urlencoded");
+    httpSetLength(http, form->size());
+    if (httpPost(http, path.c_str()) || httpWrite2(http, form->data(), form->size()) < 0) {
+      httpClose(http);
+      return out;
+    }
+  } else if (httpGet(http, path.c_str())) {
+    httpClose(http);
+    return out;
+  }
+  http_status_t status;
+  while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {}
+  out.status = status;
+  char buf[8192];
+  ssize_t n;
+  while ((n = httpRead2(http, buf, sizeof buf)) > 0) out.body.append(buf, static_cast<size_t>(n));
+  httpClose(http);
+  return out;
+}
+
 bool write_pdf(const fs::path& file, int pages, double size_mm) {
   const double pt = size_mm / 25.4 * 72.0;
   cairo_surface_t* s = cairo_pdf_surface_create(file.c_str(), pt, pt);

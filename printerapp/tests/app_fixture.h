@@ -74,6 +74,13 @@ std::optional<JobState> wait_job(uint16_t port, const std::string& printer, int 
 int print_file(uint16_t port, const std::string& printer, const std::filesystem::path& file, const char* format,
                const std::vector<std::pair<std::string, std::string>>& keywords, int copies, std::string* error);
 
+// An HTTP GET or POST (form body) on 127.0.0.1: the status and the body.
+struct HttpAnswer {
+  int status = 0;
+  std::string body;
+};
+HttpAnswer http_request(uint16_t port, const std::string& path, const std::string* form = nullptr);
+
 // A free TCP port on 127.0.0.1 (bound and released).
 uint16_t free_port();
 

@@ -20,11 +20,6 @@ using namespace k72apptest;
 
 namespace {
 
-const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.02", 1);
-  return true;
-}();
-
 std::string shell(const std::string& cmd) {
   std::string out;
   if (FILE* p = popen((cmd + " 2>&1").c_str(), "r")) {

@@ -24,11 +24,6 @@ using namespace k72apptest;
 
 namespace {
 
-const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.01", 1);
-  return true;
-}();
-
 const fs::path kTests = "/usr/share/cups/ipptool";
 
 // The test files next to the documents they name. Documents the tests

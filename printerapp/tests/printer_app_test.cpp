@@ -5,6 +5,9 @@
 #include <cups/raster.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,17 +16,13 @@
 #include <thread>
 
 #include "app_fixture.h"
+#include "web_settings.h"
 #include "test_images.h"
 
 namespace fs = std::filesystem;
 using namespace k72apptest;
 
 namespace {
-
-const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.02", 1);
-  return true;
-}();
 
 const std::string kQueue = PrinterRoot::kQueue;
 
@@ -296,6 +295,69 @@ TEST_F(PrinterApp, APrinterLostDuringTheJobAbortsItWithAMessage) {
   JobState ok = print(file("a.png"), "image/png");
   EXPECT_EQ(ok.state, IPP_JSTATE_COMPLETED) << ok.message;
   EXPECT_EQ(root.print_count(), prints + 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::string session_of(const std::string& page) {
+  const std::string key = "name=\"session\" value=\"";
+  const auto at = page.find(key);
+  if (at == std::string::npos) return {};
+  return page.substr(at + key.size(), page.find('"', at + key.size()) - at - key.size());
+}
+
+TEST_F(PrinterApp, SettingsPageWritesTheQueuesSettingsWithItsFormChecks) {
+  const std::string path = "/" + kQueue + "/k72settings";
+  HttpAnswer page = http_request(app.port(), path);
+  ASSERT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("20070417B00"), std::string::npos) << page.body;
+  const std::string session = session_of(page.body);
+  ASSERT_FALSE(session.empty()) << page.body;
+  auto form = [&](const std::string& token, int cyan) {
+    return "session=" + token + "&ColorPackage=20070417B00&ICCHue=1&AdjustCyan=" + std::to_string(cyan) +
+           "&AdjustMagenta=100&AdjustYellow=95&AdjustBlack=100&StrongBlack=2&TRSpeed_Photo=1&TRSpeed_Color=4"
+           "&TRSpeed_Mono=1&TRSpeed_P=5&NoTransferCommand=1";
+  };
+  // A form without PAPPL's session token, and one out of range, change nothing.
+  std::string bad = form("0123", 110);
+  EXPECT_NE(http_request(app.port(), path, &bad).body.find("expired"), std::string::npos);
+  std::string wide = form(session, 130);
+  EXPECT_NE(http_request(app.port(), path, &wide).body.find("75 to 125"), std::string::npos);
+  EXPECT_NE(root.queue_dword("AdjustCyan"), std::optional<uint32_t>(130));
+  std::string good = form(session, 110);
+  HttpAnswer saved = http_request(app.port(), path, &good);
+  EXPECT_NE(saved.body.find("Saved."), std::string::npos) << saved.body;
+  EXPECT_EQ(root.queue_dword("AdjustCyan"), std::optional<uint32_t>(110));
+  EXPECT_EQ(root.queue_dword("AdjustYellow"), std::optional<uint32_t>(95));
+  EXPECT_EQ(root.queue_dword("StrongBlack"), std::optional<uint32_t>(2));
+  EXPECT_EQ(root.queue_dword("TRSpeed_P"), std::optional<uint32_t>(5));
+  EXPECT_EQ(root.queue_dword("NoTransferCommand"), std::optional<uint32_t>(1));
+  EXPECT_EQ(root.queue_dword("ICCHue"), std::optional<uint32_t>(1));
+  // The printer's page links to it.
+  EXPECT_NE(http_request(app.port(), "/" + kQueue).body.find("k72settings"), std::string::npos);
+}
+
+TEST(PrinterAppPeers, TheUserBehindALoopbackConnectionIsKnown) {
+  // This process's own connection to a listener of its own.
+  int server = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  getsockname(server, reinterpret_cast<sockaddr*>(&a), &len);
+  listen(server, 1);
+  int client = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  int accepted = accept(server, nullptr, nullptr);
+  EXPECT_EQ(k72app::peer_uid(accepted), std::optional<uid_t>(getuid()));
+  EXPECT_TRUE(k72app::root_administrator(0));
+  close(accepted);
+  close(client);
+  close(server);
+  EXPECT_FALSE(k72app::peer_uid(-1));
 }
 
 }  // namespace

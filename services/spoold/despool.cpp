@@ -7,6 +7,7 @@
 #include "k72/clock.h"
 #include "k72/spooler.h"
 #include "k72/strings.h"
+#include "k72/unique_fd.h"
 #include "datatypes.h"
 #include "service.h"
 #include "spool_files.h"
@@ -83,84 +84,62 @@ bool Service::send(const std::shared_ptr<Job>& job, Channel* channel, const uint
   return true;
 }
 
-bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr<Channel>& channel,
-                          std::unique_lock<std::mutex>& lock) {
-  job->active = true;
-  job->sent = 0;
-  const std::u16string printer = job->printer, document = job->document, datatype = job->datatype;
-  const uint32_t id = job->id;
+bool Service::acquire_port(const std::shared_ptr<Job>& job, const DespoolJob& names, Channel& channel,
+                           std::unique_lock<std::mutex>& lock, bool* started) {
+  *started = false;
+  if (!channel.acquire(&stop_flag_)) return false;
+  for (;;) {
+    if (channel.start_doc(names.printer, names.id, names.document, names.datatype)) {
+      *started = true;
+      return true;
+    }
+    lock.lock();
+    job->error = true;
+    changed_.wait_for(lock, k72::real_duration(kRetryMs), [&] { return stopping_ || job->deleting; });
+    bool stop = stopping_ || job->deleting;
+    lock.unlock();
+    if (stop) return true;
+  }
+}
+
+uint32_t Service::play_job(const std::shared_ptr<Job>& job, DespoolJob& work, Channel* channel,
+                           std::unique_lock<std::mutex>& lock) {
+  work.write = [&](const uint8_t* data, size_t size) { return send(job, channel, data, size, lock); };
+  work.read = [&](uint8_t* data, uint32_t size, uint32_t* got) {
+    *got = 0;
+    return channel && channel->read(data, size, got);
+  };
+  // A restart ends this run too; the job then plays again from its start.
+  work.cancelled = [&] {
+    std::lock_guard guard(*lock.mutex());
+    return stopping_ || job->deleting || job->restart;
+  };
+  work.page_sent = [&] {
+    std::lock_guard guard(*lock.mutex());
+    job->pages_sent = job->pages_sent.value_or(0) + 1;
+  };
+  {
+    std::lock_guard guard(*lock.mutex());
+    job->pages_sent = 0;
+  }
+  const DatatypeProcessor* processor = find_datatype(work.datatype);
+  if (processor && (*processor)(work)) return 0;
+  return work.error ? work.error : ERROR_GEN_FAILURE;
+}
+
+bool Service::stream_job(const std::shared_ptr<Job>& job, Channel* channel, int fd,
+                         std::unique_lock<std::mutex>& lock) {
   auto give_up = [&] { return stopping_ || job->deleting; };
-
-  lock.unlock();
-  bool have_port = false;
-  if (channel) {
-    if (!channel->acquire(&stop_flag_)) {
-      lock.lock();
-      job->active = false;
-      return false;
-    }
-    for (;;) {
-      if (channel->start_doc(printer, id, document, datatype)) {
-        have_port = true;
-        break;
-      }
-      lock.lock();
-      job->error = true;
-      changed_.wait_for(lock, k72::real_duration(kRetryMs), give_up);
-      bool stop = give_up();
-      lock.unlock();
-      if (stop) break;
-    }
-  }
-  int fd = open_spool_file(spool_file(id));
-  lock.lock();
-  bool ok = (have_port || !channel) && fd >= 0 && !give_up();
-  job->error = fd < 0;
-  job->printing = ok;
-  lock.unlock();
-
-  bool complete = false;
-  uint32_t failure = 0;  // why a processor gave up
-  if (ok && !is_raw_datatype(datatype)) {
-    // A registered processor turns the finished spool file into port data.
-    DespoolJob work;
-    work.id = id;
-    work.printer = printer;
-    work.document = document;
-    work.datatype = datatype;
-    work.spool_file = spool_file(id);
-    work.write = [&](const uint8_t* data, size_t size) { return send(job, channel.get(), data, size, lock); };
-    work.read = [&](uint8_t* data, uint32_t size, uint32_t* got) {
-      *got = 0;
-      return channel && channel->read(data, size, got);
-    };
-    // A restart ends this run too; the job then plays again from its start.
-    work.cancelled = [&] {
-      std::lock_guard guard(*lock.mutex());
-      return give_up() || job->restart;
-    };
-    work.page_sent = [&] {
-      std::lock_guard guard(*lock.mutex());
-      job->pages_sent = job->pages_sent.value_or(0) + 1;
-    };
-    {
-      std::lock_guard guard(*lock.mutex());
-      job->pages_sent = 0;
-    }
-    const DatatypeProcessor* processor = find_datatype(datatype);
-    complete = processor && (*processor)(work);
-    if (!complete) failure = work.error ? work.error : ERROR_GEN_FAILURE;
-  }
   std::vector<uint8_t> buf(kChunk);
   uint64_t offset = 0;
-  while (ok && is_raw_datatype(datatype)) {
+  for (;;) {
     lock.lock();
     changed_.wait(lock, [&] {
       return give_up() || job->restart || (!job->paused && (job->size > offset || !job->spooling));
     });
     if (give_up()) {
       lock.unlock();
-      break;
+      return false;
     }
     if (job->restart) {
       job->restart = false;
@@ -169,9 +148,8 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
       continue;
     }
     if (!job->spooling && offset >= job->size) {
-      complete = true;
       lock.unlock();
-      break;
+      return true;
     }
     size_t want = static_cast<size_t>(std::min<uint64_t>(job->size - offset, buf.size()));
     lock.unlock();
@@ -180,20 +158,14 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
       lock.lock();
       job->error = true;
       lock.unlock();
-      break;
+      return false;
     }
-    if (!send(job, channel.get(), buf.data(), static_cast<size_t>(got), lock)) break;
+    if (!send(job, channel, buf.data(), static_cast<size_t>(got), lock)) return false;
     offset += static_cast<uint64_t>(got);
   }
-  if (fd >= 0) ::close(fd);
-  if (have_port) {
-    channel->end_doc();  // a language monitor reports the job's end from here
-    channel->release();
-  } else if (channel) {
-    channel->release();
-  }
+}
 
-  lock.lock();
+void Service::settle_job(const std::shared_ptr<Job>& job, Channel* channel, bool complete, uint32_t failure) {
   job->active = false;
   job->printing = false;
   if (failure && job->restart && !job->deleting) {
@@ -223,6 +195,50 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
     job->blocked = true;
   }
   // Stopping: the job stays queued and prints from its start next time.
+}
+
+bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr<Channel>& channel,
+                          std::unique_lock<std::mutex>& lock) {
+  job->active = true;
+  job->sent = 0;
+  // The job's names as they are now; the run does not take the lock for them.
+  DespoolJob work;
+  work.id = job->id;
+  work.printer = job->printer;
+  work.document = job->document;
+  work.datatype = job->datatype;
+  work.spool_file = spool_file(work.id);
+  const bool raw = is_raw_datatype(work.datatype);
+  lock.unlock();
+
+  // The port is held from here to the end of the run.
+  bool have_port = false;
+  if (channel && !acquire_port(job, work, *channel, lock, &have_port)) {
+    lock.lock();
+    job->active = false;
+    return false;
+  }
+  k72::UniqueFd fd(open_spool_file(work.spool_file));
+  lock.lock();
+  bool ok = (have_port || !channel) && fd && !stopping_ && !job->deleting;
+  job->error = !fd;
+  job->printing = ok;
+  lock.unlock();
+
+  bool complete = false;
+  uint32_t failure = 0;  // why a processor gave up
+  if (ok && !raw) {
+    failure = play_job(job, work, channel.get(), lock);
+    complete = failure == 0;
+  } else if (ok) {
+    complete = stream_job(job, channel.get(), fd.get(), lock);
+  }
+  fd.reset();
+  if (have_port) channel->end_doc();  // a language monitor reports the job's end from here
+  if (channel) channel->release();
+
+  lock.lock();
+  settle_job(job, channel.get(), complete, failure);
   return complete;
 }
 

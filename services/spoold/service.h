@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "channel.h"
+#include "datatypes.h"
 #include "k72/spool_protocol.h"
 #include "k72/spooler.h"
 #include "store.h"
@@ -154,8 +155,24 @@ class Service {
   uint32_t queue_name(Session& s, bool administer, std::u16string& name);
   void start_despooler(Printer& p);                    // lock held
   void despool(std::u16string printer);
+  // One job from its port to its settled state (lock held on entry and
+  // exit): acquire the port, play a rendered job or stream a raw one, settle.
   bool despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr<Channel>& channel,
                    std::unique_lock<std::mutex>& lock);
+  // Lock free: takes the port (false when it cannot be had at all), then
+  // starts its document, retrying while the port refuses; *started is false
+  // when the job or the service gave up first.
+  bool acquire_port(const std::shared_ptr<Job>& job, const DespoolJob& names, Channel& channel,
+                    std::unique_lock<std::mutex>& lock, bool* started);
+  // Lock free: a registered processor turns the finished spool file into
+  // port data; 0 when done, else why it gave up. work holds the job's names.
+  uint32_t play_job(const std::shared_ptr<Job>& job, DespoolJob& work, Channel* channel,
+                    std::unique_lock<std::mutex>& lock);
+  // Lock free: the raw spool file to the port as it grows; true when all
+  // of it went.
+  bool stream_job(const std::shared_ptr<Job>& job, Channel* channel, int fd, std::unique_lock<std::mutex>& lock);
+  // Lock held: the job's state after its run.
+  void settle_job(const std::shared_ptr<Job>& job, Channel* channel, bool complete, uint32_t failure);
   bool send(const std::shared_ptr<Job>& job, Channel* channel, const uint8_t* data, size_t size,
             std::unique_lock<std::mutex>& lock);
   // Lock held: removes the job; unless forget, its final record is kept

@@ -395,8 +395,11 @@ TEST_F(UiPages, NoCartridgeHidesTheTransferSpeed) {
 // has only the black row.
 TEST_F(UiPages, ColourBalanceSliderAndSpin) {
   ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "6001", "serial": 5, "ribbon": {"type": 2, "kind": 1}})"));
+  set_printer_dword_value(SV_ADJUST_MAGENTA, 500);  // beyond the range: shown and kept at 125
   preferences([&](HWND sheet) {
     HWND page = show_page(sheet, 1);
+    EXPECT_EQ(view(item(page, IDC_CB_SLIDER + 1)).pos, 125);
+    EXPECT_EQ(text(page, IDC_CB_EDIT + 1), u"25");
     for (int ink = 0; ink < 3; ++ink) {
       EXPECT_FALSE(usable(page, IDC_CB_SLIDER + ink));
       EXPECT_FALSE(usable(page, IDC_CB_SPIN + ink));
@@ -415,6 +418,7 @@ TEST_F(UiPages, ColourBalanceSliderAndSpin) {
   });
   EXPECT_EQ(dword(SV_ADJUST_BLACK), 75u);
   EXPECT_EQ(dword(SV_ADJUST_CYAN), 100u);
+  EXPECT_EQ(dword(SV_ADJUST_MAGENTA), 125u);
 }
 
 // Colour adjust corrections reach the printer's memo at Apply: the

@@ -26,11 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.05", 1);
-  return true;
-}();
-
 constexpr char kMotName[] = "K72FW_B_05301.mot";
 
 std::string text_of(const fs::path& p) {

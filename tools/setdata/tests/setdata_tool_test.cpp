@@ -25,11 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const bool time_scaled = [] {
-  setenv("K72_TIME_SCALE", "0.01", 1);
-  return true;
-}();
-
 constexpr char kName[] = "20070417B00";
 
 std::vector<uint8_t> read_bytes(const fs::path& p) {
