@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "k72/gdi_text.h"
 #include "k72/strings.h"
 #include "k72_launcher.h"
 #include "win/shellapi.h"
@@ -187,6 +188,7 @@ int launcher_main(const std::vector<std::string>& args) {
     bool ok = dlg && save_launcher_png(dlg, args[2]);
     if (dlg) DestroyWindow(dlg);
     if (!ok) std::fprintf(stderr, "k72_launcher: cannot save %s\n", args[2].c_str());
+    k72::gdi::release_font_caches();
     return ok ? 0 : 1;
   }
   if (args.size() > 1) {
@@ -194,5 +196,6 @@ int launcher_main(const std::vector<std::string>& args) {
     return 2;
   }
   DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_LAUNCHER), nullptr, LauncherDlgProc, 0);
+  k72::gdi::release_font_caches();
   return 0;
 }

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     for (int x = 0; x < kW; ++x) file.push_back(nearest(pal, bits + y * stride + x * 3));
   DeleteDC(dc);
   DeleteObject(bmp);
-  k72::gdi::release_font_caches();  // so that the leak checker of a sanitizer build sees only real leaks
+  k72::gdi::release_font_caches();
 
   std::ofstream(argv[1], std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
   std::ofstream cpp(argv[2]);

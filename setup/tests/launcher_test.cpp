@@ -4,6 +4,7 @@
 
 #include <future>
 
+#include "k72/gdi_text.h"
 #include "k72/ui.h"
 #include "k72_launcher.h"
 #include "k72test/programs.h"
@@ -86,6 +87,7 @@ struct Launcher : ::testing::Test {
     if (dlg) SendMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
     if (running.valid()) running.wait();
     fs::current_path(old);
+    k72::gdi::release_font_caches();
   }
   void start() {
     running = std::async(std::launch::async, [] {
