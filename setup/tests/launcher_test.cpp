@@ -11,10 +11,6 @@
 #include "k72test/temp_root.h"
 #include "win/shellapi.h"
 
-// The font library keeps its caches to the end of the process; the leak
-// checker of a sanitizer build leaves them alone.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace fs = std::filesystem;
 
 namespace {
