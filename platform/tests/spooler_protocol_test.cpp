@@ -57,7 +57,9 @@ TEST_F(SpoolerProtocol, GarbageFramesLeaveTheServiceWhole) {
     int fd = connect_to(sock);
     uint8_t head[4] = {uint8_t(len), uint8_t(len >> 8), uint8_t(len >> 16), uint8_t(len >> 24)};
     ASSERT_EQ(::write(fd, head, 4), 4);
-    ASSERT_EQ(::write(fd, "abc", 3), 3);
+    // The service may already have dropped a length beyond the limit, so
+    // the rest of the frame need not arrive.
+    (void)::send(fd, "abc", 3, MSG_NOSIGNAL);
     ::shutdown(fd, SHUT_WR);
     char c;
     EXPECT_LE(::read(fd, &c, 1), 0);  // dropped, no reply
