@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Screenshots of the printing preferences and printer properties in English
 # and Japanese, made by k72prefs on the Qt offscreen backend against the
-# printer emulator, and of the messenger's file-out dialog. Usage: scripts/ui-screenshots.sh BUILD_DIR [OUT_DIR]
+# printer emulator, of the messenger's file-out dialog and of the service
+# tools (robotics switch, setdata tool after a compare, firmware updater in
+# the middle of an update). Usage: scripts/ui-screenshots.sh BUILD_DIR [OUT_DIR]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 out=${2:-docs}
@@ -46,7 +48,12 @@ for lang in en ja; do
 done
 # The messenger's file-out dialog, driven over its pipe.
 "$bin/k72msgr-screenshot" "$out/fileout-dialog-en.png" "$out/fileout-dialog-ja.png"
+# The service tools against the same printer.
+"$bin/armmode-screenshot" "$out/armmode-en.png" "$out/armmode-ja.png"
+"$bin/k72setdata-screenshot" "$out/setdata-en.png" "$out/setdata-ja.png" >/dev/null
+"$bin/k72fwupdater-screenshot" "$out/fwupdater-en.png" "$out/fwupdater-ja.png" >/dev/null
 # Setup (install mode with the list, uninstall mode after the work) and the
 # launcher, on a private root with a copy of the built medium.
 "$build/test-bin/k72setup-screenshot" "$out" >/dev/null
-ls "$out"/ui-*.png "$out"/fileout-dialog-*.png "$out"/setup-*.png "$out"/launcher-*.png
+ls "$out"/ui-*.png "$out"/fileout-dialog-*.png "$out"/armmode-*.png "$out"/setdata-*.png "$out"/fwupdater-*.png \
+  "$out"/setup-*.png "$out"/launcher-*.png

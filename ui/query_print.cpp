@@ -114,6 +114,8 @@ K72_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO pDQPInfo) {
       error = check_devmode(info);
       std::memcpy(formName, info->dm.dm.dmFormName, sizeof(info->dm.dm.dmFormName));
       formName[CCHFORMNAME - 1] = 0;
+      // A user size has no form name: the text names it "Custom Size".
+      if (formName[0] == 0) lstrcpynW(formName, ui_string(IDS_CUSTOM_SIZE), CCHFORMNAME);
       close_printer_info(info);
     }
   }

@@ -1,6 +1,7 @@
 #include "oplog.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "trace.h"
 #include "von.h"
@@ -30,6 +31,48 @@ bool write_all(HANDLE file, const void* data, DWORD bytes) {
   return WriteFile(file, data, bytes, &written, nullptr) && written == bytes;
 }
 
+constexpr DWORD kMarkBytes = 2;  // the byte-order mark before a new file's first line
+
+// Appends one line (bytes: the mark, then the line) so that writers in
+// several processes interleave whole lines: an existing file gets the line
+// with one append (append access); a new file is made complete, mark and
+// line, under a name of its own and moved into place only where no other
+// writer made the file first.
+bool append_line(LPCWSTR path, const BYTE* bytes, DWORD n) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      bool ok = write_all(file, bytes + kMarkBytes, n - kMarkBytes);
+      CloseHandle(file);
+      return ok;
+    }
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+    WCHAR fresh[MAX_PATH];
+    int length = lstrlenW(path);
+    char suffix[40];
+    std::snprintf(suffix, sizeof(suffix), ".%lu.%lu.new", static_cast<unsigned long>(GetCurrentProcessId()),
+                  static_cast<unsigned long>(GetCurrentThreadId()));
+    if (length + static_cast<int>(std::strlen(suffix)) >= MAX_PATH) return false;
+    lstrcpynW(fresh, path, MAX_PATH);
+    for (const char* c = suffix; *c; ++c) fresh[length++] = static_cast<WCHAR>(*c);
+    fresh[length] = 0;
+    file = CreateFileW(fresh, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = write_all(file, bytes, n);
+    CloseHandle(file);
+    if (ok && MoveFileExW(fresh, path, 0)) return true;
+    DWORD error = GetLastError();
+    DeleteFileW(fresh);
+    if (!ok || error != ERROR_ALREADY_EXISTS) {
+      SetLastError(error);
+      return false;
+    }
+    // Another writer made the file meanwhile: append to it.
+  }
+  return false;
+}
+
 void write_line(DWORD serial, WCHAR tag, LPCWSTR label, const Line& value) {
   // Without a log directory the name would be relative to whatever folder the
   // process runs in; the line is lost instead, as when the file cannot be opened.
@@ -49,27 +92,6 @@ void write_line(DWORD serial, WCHAR tag, LPCWSTR label, const Line& value) {
     if (high != 0 || size > K72_LOG_LIMIT) DeleteFileW(path);
   }
 
-  // Append access: every write goes to the end of the file in one piece, so
-  // writers in several processes interleave whole lines. Whoever creates
-  // the file (an exclusive create) writes the byte-order mark.
-  bool fresh = false;
-  file = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 2 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    fresh = file != INVALID_HANDLE_VALUE;
-    if (!fresh && GetLastError() == ERROR_FILE_EXISTS)
-      file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    // Not there any more: another writer restarted it in between; create again.
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) break;
-  }
-  if (file == INVALID_HANDLE_VALUE) {
-    trace_number("cannot open logfile. GLE", static_cast<int>(GetLastError()));
-    trace_wtext(path);
-    return;
-  }
-
   SYSTEMTIME now;
   GetLocalTime(&now);
   char stamp[32];
@@ -84,19 +106,20 @@ void write_line(DWORD serial, WCHAR tag, LPCWSTR label, const Line& value) {
   line.text[line.length++] = u'\r';
   line.text[line.length++] = u'\n';
 
-  // Each unit is written little-endian whatever the host order.
+  // Each unit is written little-endian whatever the host order, after the
+  // byte-order mark (used only when the line starts a new file).
   BYTE bytes[sizeof(line.text) + 2];
   DWORD n = 0;
-  if (fresh) {
-    bytes[n++] = 0xFF;
-    bytes[n++] = 0xFE;
-  }
+  bytes[n++] = 0xFF;
+  bytes[n++] = 0xFE;
   for (int i = 0; i < line.length; ++i) {
     bytes[n++] = static_cast<BYTE>(line.text[i] & 0xFF);
     bytes[n++] = static_cast<BYTE>(line.text[i] >> 8);
   }
-  write_all(file, bytes, n);
-  CloseHandle(file);
+  if (!append_line(path, bytes, n)) {
+    trace_number("cannot open logfile. GLE", static_cast<int>(GetLastError()));
+    trace_wtext(path);
+  }
 }
 
 }  // namespace

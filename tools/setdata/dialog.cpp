@@ -1,6 +1,7 @@
 // The setdata tool's dialog: the printer list, the setdata name, the two
 // operation buttons, the list of results, the status line, the close
 // question.
+#include <atomic>
 #include <initializer_list>
 
 #include "k72setdata.h"
@@ -13,7 +14,7 @@ namespace {
 
 // An operation is running: the controls that start one are disabled, and
 // so is closing, which would leave the queue in direct printing.
-bool g_sdBusy;
+std::atomic<bool> g_sdBusy{false};
 
 void add_column(HWND list, int index, LPCWSTR text, int width) {
   LVCOLUMNW column{};
@@ -51,9 +52,10 @@ void start_operation(HWND dlg, LPTHREAD_START_ROUTINE operation) {
 
 void set_status(HWND dlg, LPCWSTR text) { SetDlgItemTextW(dlg, IDC_SD_STATUS, text); }
 
+// Close is enabled last: once it is, the operation has ended.
 void enable_setdata_controls(HWND dlg, BOOL enable) {
-  for (int id : {IDC_SD_LIST, IDC_SD_LOAD, IDC_SD_COMPARE, IDCANCEL}) EnableWindow(GetDlgItem(dlg, id), enable);
   if (enable) g_sdBusy = false;
+  for (int id : {IDC_SD_LIST, IDC_SD_LOAD, IDC_SD_COMPARE, IDCANCEL}) EnableWindow(GetDlgItem(dlg, id), enable);
 }
 
 INT_PTR CALLBACK SetdataDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {

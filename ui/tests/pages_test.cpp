@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "armmode.h"
 #include "k72/strings.h"
 #include "k72/ui.h"
 #include "medialist.h"
 #include "pages.h"
+#include "running_tool.h"
 #include "settings_readers.h"
 #include "ui_printer_fixture.h"
 #include "units.h"
@@ -150,6 +152,31 @@ TEST_F(UiPages, SwitchFilesShowTheOptions) {
     EXPECT_FALSE(shown(page, IDC_STD_ROBOTICS));
     EXPECT_EQ(view(item(page, IDC_STD_BLACK)).items.size(), 2u);
   });
+}
+
+// The robotics mode switch turns the robotic-mechanism box on and off: its
+// dialog writes the switch file that the page reads when it opens.
+TEST_F(UiPages, RoboticsModeSwitchShowsAndHidesTheRoboticBox) {
+  ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
+  auto switch_to = [](bool on) {
+    tooltest::RunningTool tool(armmode_main);
+    HWND dlg = tooltest::wait_for_window(ARMMODE_CAPTION);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_NE(k72::ui::checked(GetDlgItem(dlg, IDC_ARM_ON)), on);
+    ASSERT_TRUE(k72::ui::click(GetDlgItem(dlg, on ? IDC_ARM_ON : IDC_ARM_OFF)));
+    ASSERT_TRUE(k72::ui::click(GetDlgItem(dlg, IDOK)));
+    ASSERT_TRUE(tooltest::wait_until_gone(dlg));
+  };
+  auto box_shown = [&] {
+    bool shown_now = false;
+    preferences([&](HWND sheet) { shown_now = shown(PropSheet_GetCurrentPageHwnd(sheet), IDC_STD_ROBOTICS); });
+    return shown_now;
+  };
+  EXPECT_FALSE(box_shown());
+  ASSERT_NO_FATAL_FAILURE(switch_to(true));
+  EXPECT_TRUE(box_shown());
+  ASSERT_NO_FATAL_FAILURE(switch_to(false));
+  EXPECT_FALSE(box_shown());
 }
 
 // Apply writes every value of the page, in its type; the colour balance

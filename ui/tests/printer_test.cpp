@@ -537,11 +537,11 @@ TEST_F(UiPrinter, PrintTimeCheckAgainstTheForm) {
       // The user size replaces the form on the validated devmode, so the
       // form name the job still carries does not make it printable.
       {"100 mm user size still naming CD-R", user_size(1000, true), 0, u"cannot be printed on the form"},
-      {"100 mm user size", user_size(1000, false), 0, u"cannot be printed on the form"},
+      {"100 mm user size", user_size(1000, false), 0, u"cannot be printed on the form \"Custom Size\""},
       // A size beyond the device is dropped by the validation: the job
       // prints on the default disc, as the driver will print it.
       {"130 mm user size on a 120 mm device", user_size(1300, false), 0, nullptr},
-      {"100 mm on a custom 80 mm form", user_size(1000, false), 80, u"does not fit"},
+      {"100 mm on a custom 80 mm form", user_size(1000, false), 80, u"\"Custom Size\" does not fit"},
       {"80 mm on a custom 80 mm form", user_size(800, false), 80, nullptr},
       {"60 mm on a custom 80 mm form", user_size(600, true), 80, nullptr},
   };

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "files_internal.h"
 #include "k72/clock.h"
@@ -217,7 +218,19 @@ BOOL WINAPI MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
   }
-  if (::rename(src->c_str(), dst->c_str()) == 0) return TRUE;
+  // Without MOVEFILE_REPLACE_EXISTING the move never replaces a file that
+  // appears meanwhile (another process creating the same name).
+  if (!dst_exists && !(flags & MOVEFILE_REPLACE_EXISTING)) {
+    if (::renameat2(AT_FDCWD, src->c_str(), AT_FDCWD, dst->c_str(), RENAME_NOREPLACE) == 0) return TRUE;
+    if (errno == EEXIST) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return FALSE;
+    }
+    // A file system without the no-replace rename: the check above stands.
+    if (errno == EINVAL && ::rename(src->c_str(), dst->c_str()) == 0) return TRUE;
+  } else if (::rename(src->c_str(), dst->c_str()) == 0) {
+    return TRUE;
+  }
   if (errno == EXDEV && (flags & MOVEFILE_COPY_ALLOWED) && S_ISREG(s.st_mode)) {
     if (!copy_contents(*src, *dst)) return FALSE;
     ::unlink(src->c_str());

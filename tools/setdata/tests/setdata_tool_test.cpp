@@ -172,7 +172,7 @@ class SetdataPrinter : public ::testing::Test {
     // Presses the button and waits for the operation to end.
     bool operate(int button) {
       if (!k72::ui::click(item(button))) return false;
-      return tooltest::wait_until([&] { return k72::ui::enabled(item(IDC_SD_LOAD)); }, 120000);
+      return tooltest::wait_until([&] { return k72::ui::enabled(item(IDCANCEL)); }, 120000);
     }
     std::u16string status() const { return k72::ui::text(item(IDC_SD_STATUS)); }
     // Item text -> result, and the items in the list's order.
