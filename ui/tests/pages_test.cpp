@@ -3,6 +3,8 @@
 // the printer data, the media list and the printer's memo, and what Cancel
 // leaves alone.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -681,6 +683,54 @@ TEST_F(UiPages, PrnFileModeChoosesTheRibbon) {
   });
   EXPECT_EQ(dword(SV_RIBBON_KIND), 3u);
   EXPECT_EQ(count_commands("R"), 0);
+}
+
+// A user who may print but not administer the printer (here in PRN file
+// mode, where the pages open without a printer read): "Cannot Open Printer
+// Handle." is shown, the pages stay usable, and Apply writes nothing.
+TEST_F(UiPages, WithoutTheRightToAdministerNothingIsWritten) {
+  constexpr uid_t kPlainUser = 65534;
+  if (::geteuid() != 0) GTEST_SKIP() << "becoming a second user needs the superuser";
+  ASSERT_NO_FATAL_FAILURE(start(kUsbPrinter));
+  write_switch(SW_PRINT_TO_FILE, "1");
+  root.set_shared(true);
+  const LPCWSTR names[] = {SV_OUTSIDE_DIAMETER, SV_ICM_INTENT, SV_ICC_HUE, SV_ADJUST_CYAN, SV_COLOR_PACKAGE,
+                           SV_TRSPEED_PHOTO, SV_FWVER};
+  std::map<std::u16string, std::vector<BYTE>> before;
+  for (LPCWSTR n : names) {
+    DWORD type = 0;
+    before[n] = printer_value(n, &type);
+  }
+  size_t mark = log_size();
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(kPlainUser) != 0 || ::setuid(kPlainUser) != 0) ::_exit(100);
+    k72::ui::clear_message_box_log();
+    int shownPages = preferences([&](HWND sheet) {
+      HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+      k72::ui::select(GetDlgItem(page, IDC_STD_INTENT), 2);
+      HWND balance = show_page(sheet, 1);
+      k72::ui::slide(GetDlgItem(balance, IDC_CB_SLIDER), 120);
+      apply(sheet);
+      // Still usable after the refusal.
+      HWND standard = show_page(sheet, 0);
+      if (!k72::ui::select(GetDlgItem(standard, IDC_STD_INTENT), 1)) std::fprintf(stderr, "page not usable\n");
+    });
+    int refused = 0;
+    for (const auto& t : message_texts()) refused += t == u"Cannot Open Printer Handle.";
+    std::fprintf(stderr, "pages %d, refusals %d\n", shownPages, refused);
+    ::_exit(shownPages == 2 && refused >= 2 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (LPCWSTR n : names) {
+    DWORD type = 0;
+    EXPECT_EQ(printer_value(n, &type), before[n]) << k72::to_utf8(n);
+  }
+  EXPECT_EQ(commands_since(mark, "C06"), 0);
+  EXPECT_EQ(commands_since(mark, "F10"), 0);
 }
 
 }  // namespace
