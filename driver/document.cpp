@@ -4,7 +4,12 @@
 
 #include "k72b_dr.h"
 
-BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD) { return ValidatePDEV(pso) ? TRUE : FALSE; }
+BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD dwJobId) {
+  PPDEV pPDev = ValidatePDEV(pso);
+  if (!pPDev) return FALSE;
+  pPDev->JobId = dwJobId;  // a page that fails tells the job so
+  return TRUE;
+}
 
 BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG) { return ValidatePDEV(pso) ? TRUE : FALSE; }
 

@@ -103,6 +103,9 @@ typedef struct _PDEV {
   LPVOID gamma_tbl;
   HMODULE hZeduDuv;
   DWORD f_portUSB;
+  DWORD JobId;                // the spooler's job, from DrvStartDoc
+  UINT FailMsg;               // the failure notice this page ended with (0: none)
+  DWORD FailCode;             // its error code
 } PDEV, *PPDEV;
 
 // One allocation: the fixed part, the colour record, then the description

@@ -394,6 +394,8 @@ DWORD send_page_image(PAGE_JOB* job) {
 BOOL SendPageTrailer(PPDEV pPDev) {
   if (pPDev->PlotDM.dm.dmCopies == 0) return TRUE;
   pPDev->LastLogStatus = 0;
+  pPDev->FailMsg = 0;
+  pPDev->FailCode = 0;
   PAGE_JOB job{};
   job.pPDev = pPDev;
   job.ribbonRemain = job.filmRemain = 255;
@@ -412,6 +414,7 @@ BOOL SendPageTrailer(PPDEV pPDev) {
   if (job.hPrinter2) ClosePrinter(job.hPrinter2);
   unlock_data();
   log_line_d(pPDev->sn, K72_LOG_TAG, u"SendPageTrailer: result ", static_cast<int>(result));
+  if (result != PT_CANCELLED) report_page_failure(&job);
   if (result == PT_OK) return TRUE;
   SetLastError(result == PT_CANCELLED ? ERROR_CANCELLED : ERROR_INTERNAL_ERROR);
   return FALSE;

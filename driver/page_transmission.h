@@ -65,8 +65,13 @@ DWORD print_copies(PAGE_JOB* job);
 
 // ---- What both halves use (page_exchange.cpp) --------------------------
 
-// Shows message id (with an error code, or 0) for the job's printer.
+// Shows message id (with an error code, or 0) for the job's printer. A
+// notice (MB_OK: every one ends the page) is kept as the page's failure.
 int page_message(const PAGE_JOB* job, UINT id, UINT style, DWORD errorCode);
+// A page that ended after a failure notice marks its job failed with the
+// notice's text and code (the job's status text), whether or not anyone saw
+// the notice and whatever the page's result.
+void report_page_failure(const PAGE_JOB* job);
 
 // The status word as the page's loops test it, decoded by the command
 // language (printer_command.h).

@@ -44,6 +44,24 @@ void format_user_message(LPWSTR out, LPCWSTR printerName, LPCWSTR message, DWORD
   }
 }
 
+void format_failure_text(LPWSTR out, UINT id, DWORD errorCode) {
+  WCHAR text[MSG_TEXT_CHARS] = {};
+  LPCWSTR message = driver_string(id);
+  format_user_message(text, u"", message ? message : u"", errorCode);
+  // Without the printer's name and its blank line; the lines joined.
+  int len = 0;
+  out[0] = 0;
+  for (LPCWSTR s = text; *s && len < MSG_TEXT_CHARS - 1; ++s) {
+    if (*s == u'\n') {
+      if (len > 0 && out[len - 1] != u' ') out[len++] = u' ';
+      continue;
+    }
+    out[len++] = *s;
+  }
+  while (len > 0 && out[len - 1] == u' ') --len;
+  out[len] = 0;
+}
+
 int ShowUserMessage(LPCWSTR printerName, UINT id, UINT style, DWORD errorCode) {
   WCHAR caption[MSG_TEXT_CHARS] = {};
   WCHAR text[MSG_TEXT_CHARS] = {};

@@ -48,6 +48,10 @@ LPCWSTR driver_string_in(UINT id, LANGID lang);
 // error code, "\nError Code:%xh"; at most MSG_TEXT_CHARS - 1 characters.
 void format_user_message(LPWSTR out, LPCWSTR printerName, LPCWSTR message, DWORD errorCode);
 
+// The message and its error code on one line, as a job's status text
+// ("Printer Error Error Code:8005h"); at most MSG_TEXT_CHARS - 1 characters.
+void format_failure_text(LPWSTR out, UINT id, DWORD errorCode);
+
 // Shows message id for the printer to the user of the active console session
 // with the buttons of style (task-modal, warning icon) and returns the button
 // pressed. 0 when no user could be asked (no one logged on to the console);

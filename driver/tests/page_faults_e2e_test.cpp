@@ -67,6 +67,19 @@ class PageFaults : public PageTransmission {
   }
 };
 
+// A notice as a job's status text gives it: its lines joined by spaces.
+std::string one_line(std::string text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // The user record of the sample package's colour ribbon slot, filled with
 // zeros after the given bytes; sealed with its CRC unless told otherwise.
 constexpr int kColourRecord = 57;  // ROVU-ID 0x11 in the colour group
@@ -168,18 +181,16 @@ TEST_F(PageFaults, BrokenColourPackageEndsThePageBeforeAnyPlane) {
     const char* text;
     long result;
     size_t setdata;  // setdata blocks sent before the page ended
-    bool fails;      // the job ends as failed
   } cases[] = {
-      {"conversion data missing", pack / "ROVU_Color.dat", -1, "Data Format is incorrect.\nPrint End.", 0, 48, false},
-      {"conversion data cut short", pack / "ROVU_Color.dat", 1000, "Data Format is incorrect.\nPrint End.", 0, 48,
-       false},
-      {"library missing", pack / "k72rovu.dll", -1, "Cannot Transfered Profile.\nPrint End.", 2010, 48, true},
-      {"profile missing", pack / "default_cmyk.icc", -1, "Cannot Transfered Profile.\nPrint End.", 2010, 48, true},
+      {"conversion data missing", pack / "ROVU_Color.dat", -1, "Data Format is incorrect.\nPrint End.", 0, 48},
+      {"conversion data cut short", pack / "ROVU_Color.dat", 1000, "Data Format is incorrect.\nPrint End.", 0, 48},
+      {"library missing", pack / "k72rovu.dll", -1, "Cannot Transfered Profile.\nPrint End.", 2010, 48},
+      {"profile missing", pack / "default_cmyk.icc", -1, "Cannot Transfered Profile.\nPrint End.", 2010, 48},
       // Gamma, density and the yellow tone table went out; the magenta one is short.
       {"setdata file shorter than its entry", shorter_setdata, 433,
        "Color Adjust setting does not exist. To save a setting,\n connect the K-72 in standard mode and open Printing "
        "Preferences.",
-       1952, 11, true},
+       1952, 11},
   };
   size_t n = 0;
   for (const auto& c : cases) {
@@ -194,11 +205,11 @@ TEST_F(PageFaults, BrokenColourPackageEndsThePageBeforeAnyPlane) {
       fs::resize_file(c.file, static_cast<uintmax_t>(c.keep));
     mark_log();
     ProgramResult r = print("");
-    if (c.fails) {
-      ASSERT_NO_FATAL_FAILURE(expect_failed_and_cancel(r));
-    } else {
-      EXPECT_EQ(r.status, 0) << r.out;
-    }
+    // Every one of them fails the job with the notice as its reason, the
+    // pages that end with result 0 too.
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("failed: printing failed: " + one_line(c.text)), std::string::npos) << r.out;
+    ASSERT_NO_FATAL_FAILURE(expect_failed_and_cancel(r));
     auto log = commands();
     for (const auto& l : log) EXPECT_FALSE(l.refused) << l.text;
     auto setdata = setdata_of(log);

@@ -87,7 +87,11 @@ TEST_F(PageTransmission, PhotoRibbonSendsTheDyeListAndThreePlanes) {
 TEST_F(PageTransmission, FirmwareTooOldStopsThePageWithItsMessage) {
   ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5206", "ribbon": {"type": 1, "kind": 1}})"));
   ProgramResult r = print("");
-  EXPECT_EQ(r.status, 0) << r.out;  // the page counts as done after the message
+  // The page ends with result 0 after its notice; the job says it failed, and why.
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("failed: printing failed: Stop Printing because the firmware of K-72 is too old."),
+            std::string::npos)
+      << r.out;
   auto log = commands();
   EXPECT_TRUE(setdata_of(log).empty());
   EXPECT_EQ(count(log, "S010004"), 0u);
@@ -104,7 +108,8 @@ TEST_F(PageTransmission, StatusAtJobStartIsWaitedForOrReported) {
   ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1}})", {},
         R"([{"poll": 1, "status": "0x8002", "polls": 3}, {"poll": 4, "status": "0x8005", "polls": 1}])"));
   ProgramResult r = print("");
-  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.status, 1) << r.out;  // nothing printed: the job failed with the notice's text and code
+  EXPECT_NE(r.out.find("failed: printing failed: Printer Error Error Code:8005h"), std::string::npos) << r.out;
   auto all = commands(true);
   ASSERT_GE(all.size(), 4u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(all[i].text, "R000000");
@@ -112,6 +117,18 @@ TEST_F(PageTransmission, StatusAtJobStartIsWaitedForOrReported) {
   auto shown = session->shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, std::string(kQueue) + "\n\nPrinter Error\nError Code:8005h");
+}
+
+TEST_F(PageTransmission, APrinterErrorNobodySawFailsTheJobWithItsReason) {
+  ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1}})", {},
+                                R"([{"poll": 1, "status": "0x8005", "polls": 1}])"));
+  session.reset();  // nobody is logged on
+  ProgramResult r = print("");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(prints(), 0u);
+  ProgramResult jobs = run("k72ctl", std::string("jobs '") + kQueue + "'");
+  EXPECT_NE(jobs.out.find("\terror\t"), std::string::npos) << jobs.out;
+  EXPECT_NE(jobs.out.find("\tprinting failed: Printer Error Error Code:8005h"), std::string::npos) << jobs.out;
 }
 
 TEST_F(PageTransmission, BusyPrinterAtJobStartIsWaitedForBeforeTheRibbonRead) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "k72/strings.h"
+#include "k72test/programs.h"
 #include "spooler_test_util.h"
 
 using namespace spooltest;
@@ -375,6 +376,53 @@ TEST_F(SpoolerJobs, JobIdsNeverComeBackAfterAFullDiskAndARestart) {
   EXPECT_GT(start_doc(q, u"three"), std::max<DWORD>(second, 1u));
   ASSERT_TRUE(EndDocPrinter(q));
   EXPECT_FALSE(std::filesystem::is_symlink(root_.path() / "spool" / "next-id"));
+  ClosePrinter(q);
+}
+
+TEST_F(SpoolerJobs, AJobCutOffByAKilledServiceWaitsForItsUserInsteadOfPrintingAgain) {
+  FakePrinter printer(path("printer.sock"));
+  printer.set_reading(false);  // takes only what the socket holds
+  add_port("USB001", "socket", path("printer.sock"));
+  HANDLE q = add_printer(u"Q", u"USB001");
+  const std::string page1 = "PAGE-ONE" + std::string(1000, 'a'), page2 = "PAGE-TWO" + std::string(4 << 20, 'b');
+  DWORD id = start_doc(q, u"two discs");
+  for (const auto* page : {&page1, &page2}) {
+    ASSERT_TRUE(StartPagePrinter(q));
+    ASSERT_TRUE(write(q, *page));
+    ASSERT_TRUE(EndPagePrinter(q));
+  }
+  ASSERT_TRUE(EndDocPrinter(q));
+  ClosePrinter(q);
+  // Killed once part of the job has reached the printer.
+  const auto job_file = root_.path() / "spool" / (std::to_string(id) + ".job");
+  ASSERT_TRUE(wait_until([&] { return slurp(job_file.string()).find("state=printing") != std::string::npos; }));
+  spooler_.kill_hard();
+  printer.set_reading(true);
+  std::string error;
+  ASSERT_TRUE(spooler_.start(&error)) << error;
+  std::u16string name = u"Q";
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(name.data(), &q, &all));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string first = printer.received();
+  EXPECT_LT(first.size(), page1.size() + page2.size());  // cut off, and not sent again
+  EXPECT_EQ(first.rfind("PAGE-ONE"), 0u);
+  JobView job{};
+  ASSERT_TRUE(get_job(q, id, job));
+  EXPECT_TRUE(job.status & JOB_STATUS_ERROR);
+  DWORD needed = 0;
+  GetJobW(q, id, 1, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed + 1);
+  ASSERT_TRUE(GetJobW(q, id, 1, buf.data(), static_cast<DWORD>(buf.size()), &needed));
+  auto* info = reinterpret_cast<JOB_INFO_1W*>(buf.data());
+  ASSERT_NE(info->pStatus, nullptr);
+  EXPECT_EQ(std::u16string(info->pStatus).rfind(u"interrupted after page ", 0), 0u) << k72::to_utf8(info->pStatus);
+  // k72ctl shows why it waits; its user restarts it and it prints once more, whole.
+  auto listed = k72test::run("k72ctl", "jobs Q");
+  EXPECT_NE(listed.out.find("\terror\t1/2\tinterrupted after page 1 "), std::string::npos) << listed.out;
+  ASSERT_EQ(k72test::run("k72ctl", "restart " + std::to_string(id)).status, 0);
+  EXPECT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+  EXPECT_EQ(printer.received(), first + page1 + page2);
   ClosePrinter(q);
 }
 

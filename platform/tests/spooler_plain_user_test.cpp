@@ -316,4 +316,55 @@ TEST_F(SpoolerPlainUser, AnOutputFileIsNeverReopenedByItsNameAfterARestart) {
   ClosePrinter(q);
 }
 
+TEST_F(SpoolerPlainUser, OnlyTheUserWhoseDocumentHoldsThePortReadsItsReplies) {
+  FakePrinter printer(path("printer.sock"), [](const std::string&) { return std::string("REPLY"); });
+  add_port("USB001", "socket", path("printer.sock"));
+  HANDLE q = add_printer(u"Q", u"USB001");
+  // Root's document holds the port (still spooling, its command answered).
+  DWORD root_job = start_doc(q, u"root's exchange");
+  ASSERT_NE(root_job, 0u);
+  ASSERT_TRUE(write(q, "R000000"));
+  JobView job{};
+  ASSERT_TRUE(wait_until([&] { return get_job(q, root_job, job) && (job.status & JOB_STATUS_PRINTING); }));
+  auto read_port = [](std::string* got) {
+    std::u16string name = u"Q, Port";
+    HANDLE port = nullptr;
+    if (!OpenPrinterW(name.data(), &port, nullptr)) return DWORD(1000 + GetLastError());
+    char buf[64];
+    DWORD n = 0;
+    BOOL ok = ReadPrinter(port, buf, sizeof buf, &n);
+    DWORD err = ok ? 0 : GetLastError();
+    if (ok && got) got->assign(buf, n);
+    ClosePrinter(port);
+    return err;
+  };
+  EXPECT_EQ(as_plain_user([&] { return read_port(nullptr) == ERROR_ACCESS_DENIED ? 0 : 1; }), 0);
+  std::string mine;
+  EXPECT_EQ(read_port(&mine), 0u);  // the administrator may
+  EXPECT_EQ(mine, "REPLY");
+  ASSERT_TRUE(EndDocPrinter(q));
+  ASSERT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+
+  // The plain user's own document: its replies are theirs.
+  EXPECT_EQ(as_plain_user([&] {
+              std::u16string name = u"Q";
+              HANDLE h = nullptr;
+              if (!OpenPrinterW(name.data(), &h, nullptr)) return 1;
+              DWORD id = start_doc(h, u"user's exchange");
+              if (!id || !write(h, "R000000")) return 2;
+              JobView j{};
+              if (!wait_until([&] { return get_job(h, id, j) && (j.status & JOB_STATUS_PRINTING); })) return 3;
+              std::string got;
+              if (read_port(&got) != 0 || got != "REPLY") return 4;
+              EndDocPrinter(h);
+              ClosePrinter(h);
+              return 0;
+            }),
+            0);
+  // And with the port idle nobody but an administrator reads it.
+  EXPECT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+  EXPECT_EQ(as_plain_user([&] { return read_port(nullptr) == ERROR_ACCESS_DENIED ? 0 : 1; }), 0);
+  ClosePrinter(q);
+}
+
 }  // namespace

@@ -65,14 +65,21 @@ std::string library_dir() {
 
 Channel::~Channel() { close(); }
 
-bool Channel::acquire(const std::atomic<bool>* cancel) {
+bool Channel::acquire(const std::atomic<bool>* cancel, uid_t holder) {
   std::unique_lock guard(lock_);
   while (busy_) {
     if (cancel && *cancel) return false;
     free_.wait_for(guard, std::chrono::milliseconds(100));
   }
   busy_ = true;
+  holder_ = holder;
   return true;
+}
+
+std::optional<uid_t> Channel::holder() {
+  std::lock_guard guard(lock_);
+  if (!busy_) return std::nullopt;
+  return holder_;
 }
 
 void Channel::release() {

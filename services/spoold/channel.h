@@ -3,10 +3,13 @@
 // holds the channel; reads may come at any time.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "win/windows.h"
@@ -28,10 +31,12 @@ class Channel {
   const std::u16string& port() const { return port_; }
   const std::u16string& monitor() const { return monitor_; }
 
-  // Waits until no other document holds the channel, then takes it; gives
-  // up (false) once *cancel turns true.
-  bool acquire(const std::atomic<bool>* cancel = nullptr);
+  // Waits until no other document holds the channel, then takes it for a
+  // document of user holder; gives up (false) once *cancel turns true.
+  bool acquire(const std::atomic<bool>* cancel, uid_t holder);
   void release();
+  // The user whose document holds the channel now, if any.
+  std::optional<uid_t> holder();
 
   // The port calls; failures leave the reason in the last error. The port
   // is opened at first use.
@@ -49,6 +54,7 @@ class Channel {
   std::mutex lock_;
   std::condition_variable free_;
   bool busy_ = false;
+  uid_t holder_ = 0;
   std::mutex open_lock_;
   const MONITOR* fn_ = nullptr;
   HANDLE handle_ = nullptr;

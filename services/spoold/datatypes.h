@@ -27,6 +27,10 @@ struct DespoolJob {
   // Set by a processor that fails: ERROR_CANCELLED cancels the job, any
   // other number leaves it in error with that reason in its status text.
   uint32_t error = 0;
+  // Set by a processor whose driver reported the job failed (a page that
+  // ended after a failure notice): the job ends in error with this reason,
+  // even when every page was sent.
+  std::u16string reported_failure;
 };
 
 // Returns true when the job was printed completely.

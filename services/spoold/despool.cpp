@@ -38,7 +38,9 @@ void Service::despool(std::u16string name) {
     if (!held) {
       for (uint32_t id : p.queue) {
         auto j = find_job(id);
-        if (!j || j->direct || j->active || j->paused || j->blocked || j->awaiting_eject || j->deleting) continue;
+        if (!j || j->direct || j->active || j->paused || j->blocked || j->interrupted || j->awaiting_eject ||
+            j->deleting)
+          continue;
         // Rendered data is processed once it is complete.
         if (j->spooling && ((p.rec.attributes & PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST) || !is_raw_datatype(j->datatype)))
           continue;
@@ -75,6 +77,10 @@ bool Service::send(const std::shared_ptr<Job>& job, Channel* channel, const uint
     lock.lock();
     job->sent += n;
     job->error = !wrote && n == 0;
+    if (n > 0 && channel && !job->started) {
+      job->started = true;
+      save_job(*job);  // from here a restart of the service does not resend it
+    }
     if (job->error && channel)
       changed_.wait_for(lock, k72::real_duration(kRetryMs), [&] { return stopping_ || job->deleting; });
     bool stop = stopping_ || job->deleting || (job->error && !channel);
@@ -87,7 +93,7 @@ bool Service::send(const std::shared_ptr<Job>& job, Channel* channel, const uint
 bool Service::acquire_port(const std::shared_ptr<Job>& job, const DespoolJob& names, Channel& channel,
                            std::unique_lock<std::mutex>& lock, bool* started) {
   *started = false;
-  if (!channel.acquire(&stop_flag_)) return false;
+  if (!channel.acquire(&stop_flag_, job->uid)) return false;
   for (;;) {
     if (channel.start_doc(names.printer, names.id, names.document, names.datatype)) {
       *started = true;
@@ -117,6 +123,7 @@ uint32_t Service::play_job(const std::shared_ptr<Job>& job, DespoolJob& work, Ch
   work.page_sent = [&] {
     std::lock_guard guard(*lock.mutex());
     job->pages_sent = job->pages_sent.value_or(0) + 1;
+    save_job(*job);
   };
   {
     std::lock_guard guard(*lock.mutex());
@@ -165,12 +172,22 @@ bool Service::stream_job(const std::shared_ptr<Job>& job, Channel* channel, int 
   }
 }
 
-void Service::settle_job(const std::shared_ptr<Job>& job, Channel* channel, bool complete, uint32_t failure) {
+void Service::settle_job(const std::shared_ptr<Job>& job, Channel* channel, bool complete, uint32_t failure,
+                         std::u16string reported) {
   job->active = false;
   job->printing = false;
-  if (failure && job->restart && !job->deleting) {
+  if ((failure || !reported.empty()) && job->restart && !job->deleting) {
     job->restart = false;
     failure = 0;
+    reported.clear();
+  }
+  if (!reported.empty() && failure != ERROR_CANCELLED && !job->deleting && !stopping_) {
+    // Not printed, whatever its pages' results said: it stays in error
+    // with the driver's reason until it is cancelled.
+    failure = 0;
+    complete = false;
+    job->error = true;
+    job->status_text = u"printing failed: " + reported;
   }
   if (failure && !stopping_) {
     if (failure == ERROR_CANCELLED) {
@@ -238,7 +255,7 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
   if (channel) channel->release();
 
   lock.lock();
-  settle_job(job, channel.get(), complete, failure);
+  settle_job(job, channel.get(), complete, failure, work.reported_failure);
   return complete;
 }
 

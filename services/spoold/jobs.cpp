@@ -61,6 +61,11 @@ std::string unescape(const std::string& s) {
 
 constexpr const char* kNextIdFile = "next-id";
 
+std::u16string interrupted_text(uint32_t printed) {
+  return u"interrupted after page " + k72::to_utf16(std::to_string(printed)) +
+         u" when the spooler stopped: restart or cancel it";
+}
+
 }  // namespace
 
 Job::~Job() {
@@ -71,7 +76,7 @@ Job::~Job() {
 uint32_t Job::status() const {
   uint32_t s = 0;
   if (paused) s |= JOB_STATUS_PAUSED;
-  if (error || blocked) s |= JOB_STATUS_ERROR;
+  if (error || blocked || interrupted) s |= JOB_STATUS_ERROR;
   if (deleting) s |= JOB_STATUS_DELETING;
   if (spooling && !direct) s |= JOB_STATUS_SPOOLING;
   if (printing) s |= JOB_STATUS_PRINTING;
@@ -127,9 +132,13 @@ void Service::save_job(const Job& j) {
       << "page_ends=";
   for (size_t i = 0; i < j.page_ends.size(); ++i) out << (i ? "," : "") << j.page_ends[i];
   out << "\n"
-      << "state=" << (j.spooling ? "spooling" : j.awaiting_eject ? "sent" : "queued") << "\n"
+      << "state="
+      << (j.spooling ? "spooling" : j.awaiting_eject ? "sent" : j.started || j.interrupted ? "printing" : "queued")
+      << "\n"
+      << "printed=" << j.pages_printed() << "\n"
       << "paused=" << (j.paused ? 1 : 0) << "\n";
-  if (!replace_file(spool_dir_, meta_file(j.id).filename().string(), out.str()))
+  // Rewritten at every page: whole after a kill, not synced each time.
+  if (!replace_file(spool_dir_, meta_file(j.id).filename().string(), out.str(), false))
     std::fprintf(stderr, "k72spoold: cannot keep job %u: %s\n", j.id, std::strerror(errno));
 }
 
@@ -185,12 +194,24 @@ void Service::load_jobs() {
     Printer* p = find_printer(job->printer);
     // A job still spooling lost its client; a sent one was finished by the
     // printer; a job without its printer or data cannot print.
-    if (state != "queued" || !p || !have_data) {
+    if ((state != "queued" && state != "printing") || !p || !have_data) {
       std::filesystem::remove(spool_file(job->id), ec);
       std::filesystem::remove(entry.path(), ec);
       continue;
     }
     job->size = static_cast<uint64_t>(data.st_size);
+    if (state == "printing") {
+      // It was being sent when the service went: part of it may be on a
+      // disc already. It waits for its user to restart or cancel it.
+      uint32_t printed = 0;
+      try {
+        printed = static_cast<uint32_t>(std::stoul(kv["printed"]));
+      } catch (...) {
+      }
+      job->interrupted = true;
+      job->pages_sent = printed;
+      job->status_text = interrupted_text(printed);
+    }
     if (!job->output_path.empty()) {
       // The output file was opened by its client when the job began; the
       // service never opens it by its name, which may lead elsewhere now.
@@ -312,7 +333,7 @@ uint32_t Service::start_doc(Session& s, const std::u16string& doc, const std::op
   }
   auto channel = channel_for(p->rec);
   guard.unlock();
-  bool ok = channel->acquire(&stop_flag_);
+  bool ok = channel->acquire(&stop_flag_, job->uid);
   if (ok && !channel->start_doc(job->printer, job->id, job->document, job->datatype)) {
     uint32_t err = GetLastError();
     channel->release();
@@ -397,6 +418,9 @@ uint32_t Service::read(Session& s, uint32_t max, std::vector<uint8_t>& out) {
       if (!p) return ERROR_INVALID_PRINTER_NAME;
       channel = channel_for(p->rec);
     }
+    // The printer's replies belong to the document on the port: another
+    // user's reads would take them from it.
+    if (!s.admin && !reads_allowed(s.uid, channel->port())) return ERROR_ACCESS_DENIED;
   }
   out.resize(std::min<uint32_t>(max, spool::kMaxWriteChunk));
   uint32_t got = 0;
@@ -406,6 +430,18 @@ uint32_t Service::read(Session& s, uint32_t max, std::vector<uint8_t>& out) {
   }
   out.resize(got);
   return ERROR_SUCCESS;
+}
+
+bool Service::reads_allowed(uid_t uid, const std::u16string& port) {
+  bool own = false;
+  for (auto& [key, c] : channels_) {
+    if (!k72::equal_nocase(c->port(), port)) continue;
+    if (auto holder = c->holder()) {
+      if (*holder != uid) return false;
+      own = true;
+    }
+  }
+  return own;
 }
 
 std::shared_ptr<Job> Service::end_direct(Session& s) {
@@ -540,7 +576,12 @@ uint32_t Service::set_job(Session& s, uint32_t id, uint32_t command) {
       }
       break;
     case JOB_CONTROL_RESTART:
-      if (job->active) {
+      if (job->interrupted) {
+        // From its start, as its user asked.
+        job->interrupted = job->started = false;
+        job->pages_sent.reset();
+        job->status_text.clear();
+      } else if (job->active) {
         job->restart = true;
       } else if (job->awaiting_eject) {
         job->awaiting_eject = false;

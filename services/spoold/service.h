@@ -47,6 +47,10 @@ struct Job {
   bool active = false;   // a despooler or a direct document owns it
   bool blocked = false;  // cannot print (its output file could not be reopened)
   bool awaiting_eject = false;  // all bytes sent; the language monitor reports the end
+  // Bytes of this job reached the printer: a restart of the service does
+  // not send it again by itself (it may have printed part of it).
+  bool started = false;
+  bool interrupted = false;  // found started at a restart: waits for a restart or cancel
   bool ejected = false;
   std::u16string status_text;  // why the job failed, shown in its record
   std::optional<uint32_t> pages_sent;  // counted by a data-type processor
@@ -171,8 +175,10 @@ class Service {
   // Lock free: the raw spool file to the port as it grows; true when all
   // of it went.
   bool stream_job(const std::shared_ptr<Job>& job, Channel* channel, int fd, std::unique_lock<std::mutex>& lock);
-  // Lock held: the job's state after its run.
-  void settle_job(const std::shared_ptr<Job>& job, Channel* channel, bool complete, uint32_t failure);
+  // Lock held: the job's state after its run; reported is why its driver
+  // said the job failed (empty: it did not).
+  void settle_job(const std::shared_ptr<Job>& job, Channel* channel, bool complete, uint32_t failure,
+                  std::u16string reported);
   bool send(const std::shared_ptr<Job>& job, Channel* channel, const uint8_t* data, size_t size,
             std::unique_lock<std::mutex>& lock);
   // Lock held: removes the job; unless forget, its final record is kept
@@ -188,6 +194,9 @@ class Service {
   std::filesystem::path spool_file(uint32_t id) const;
   std::filesystem::path meta_file(uint32_t id) const;
   std::shared_ptr<Job> end_direct(Session& s);
+  // Lock held: whether a plain user may read the port's replies now, i.e.
+  // a document of that user holds the port.
+  bool reads_allowed(uid_t uid, const std::u16string& port);
 
   std::filesystem::path root_, spool_dir_;
   uid_t service_uid_;

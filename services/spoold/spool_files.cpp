@@ -59,12 +59,12 @@ std::string own_folder(const std::filesystem::path& dir, mode_t mode) {
   return "";
 }
 
-bool replace_file(const std::filesystem::path& dir, const std::string& name, std::string_view text) {
+bool replace_file(const std::filesystem::path& dir, const std::string& name, std::string_view text, bool durable) {
   const std::filesystem::path target = dir / name, tmp = dir / (name + ".tmp");
   ::unlink(tmp.c_str());  // a leftover of a run that died, or something planted there
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  bool ok = write_all(fd, text) && ::fsync(fd) == 0;
+  bool ok = write_all(fd, text) && (!durable || ::fsync(fd) == 0);
   int saved = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -80,6 +80,7 @@ bool replace_file(const std::filesystem::path& dir, const std::string& name, std
     return false;
   }
   // The rename itself reaches the disk with the folder.
+  if (!durable) return true;
   if (int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
     ::fsync(d);
     ::close(d);

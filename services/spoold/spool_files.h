@@ -21,9 +21,12 @@ std::string foreign_root_reason(const std::filesystem::path& root);
 std::string own_folder(const std::filesystem::path& dir, mode_t mode);
 
 // Replaces dir/name with text through a fresh temporary file that is
-// written, synced and renamed over it; false (errno set) on any failure,
-// and the old file stays as it was.
-bool replace_file(const std::filesystem::path& dir, const std::string& name, std::string_view text);
+// written and renamed over it (synced to the disk first, with the folder
+// after, when durable); false (errno set) on any failure, and the old file
+// stays as it was. A killed service never leaves a part-written file
+// either way; durable also survives a power cut.
+bool replace_file(const std::filesystem::path& dir, const std::string& name, std::string_view text,
+                  bool durable = true);
 
 // A new spool file for writing (0600): never through a link and never over
 // another file (a stale file of that name left by an earlier run is removed

@@ -23,6 +23,9 @@ struct PlayJob {
   std::function<bool()> cancelled;
   // Called after each page the driver sent (DrvSendPage TRUE).
   std::function<void()> page_sent;
+  // Called when the driver reports the job failed (SetJobW level 1 with
+  // JOB_STATUS_ERROR on its handle), with its reason.
+  std::function<void(std::u16string_view reason)> failed;
 };
 
 // Plays a recorded job through the printer's driver: the library is loaded

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace k72::spooler {
@@ -76,6 +77,9 @@ class JobChannel {
   virtual bool write(const uint8_t* data, uint32_t size, uint32_t* done) = 0;
   // The printer's replies the driver reads with ReadPrinter.
   virtual bool read(uint8_t* data, uint32_t size, uint32_t* got) = 0;
+  // SetJobW level 1 on that handle: the status bits and text the driver
+  // reports for a job (a page that failed); ignored unless overridden.
+  virtual void report_status(uint32_t /*job_id*/, uint32_t /*status*/, std::u16string_view /*text*/) {}
 
  protected:
   ~JobChannel() = default;

@@ -21,7 +21,8 @@ namespace {
 
 class SpoolFile {
  public:
-  explicit SpoolFile(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  explicit SpoolFile(const std::filesystem::path& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)) {
     struct stat st {};
     if (fd_ >= 0 && ::fstat(fd_, &st) == 0) size_ = static_cast<uint64_t>(st.st_size);
   }
@@ -254,6 +255,9 @@ class JobStream final : public spooler::JobChannel {
   bool read(uint8_t* data, uint32_t size, uint32_t* got) override {
     *got = 0;
     return job_.read && job_.read(data, size, got);
+  }
+  void report_status(uint32_t job_id, uint32_t status, std::u16string_view text) override {
+    if (job_id == job_.id && (status & JOB_STATUS_ERROR) && job_.failed) job_.failed(text);
   }
 
  private:

@@ -181,10 +181,20 @@ BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWOR
 }
 
 BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command) {
-  (void)pJob;  // job records are not changed through SetJob; only commands act
   if (Level > 1) {
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
+  }
+  // A job record reaches only the job a driver is rendering on this handle
+  // (its status and text); elsewhere records are not changed, only commands act.
+  if (Level == 1 && pJob) {
+    ClientHandle* h = find_handle(hPrinter);
+    if (h && h->channel) {
+      const auto* info = reinterpret_cast<const JOB_INFO_1W*>(pJob);
+      h->channel->report_status(JobId, info->Status,
+                                info->pStatus ? std::u16string_view(info->pStatus) : std::u16string_view());
+      if (Command == 0) return TRUE;
+    }
   }
   Writer w = request(Op::kSetJob);
   w.u32(JobId).u32(Command);
