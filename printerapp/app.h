@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pause_state.h"
+#include "session_boxes.h"
 #include "status_monitor.h"
 
 namespace k72app {
@@ -22,6 +23,7 @@ struct App {
   pappl_system_t* system = nullptr;
   StatusMonitor monitor;
   PauseState paused;
+  SessionBoxes boxes;
   std::filesystem::path renderer;  // k72-render beside the program
   std::string state_file;          // PAPPL's state
   size_t max_document_bytes = kDefaultMaxDocumentBytes;

@@ -78,9 +78,12 @@ ssize_t write_device(pappl_device_t* device, const void*, size_t) {
 pappl_preason_t device_status(pappl_device_t* device) {
   auto* d = static_cast<DeviceData*>(papplDeviceGetData(device));
   if (!d) return PAPPL_PREASON_NONE;
+  // PAPPL takes the device's reasons while a job runs: the job's own (a
+  // message waiting for an answer) go with the printer's.
+  const pappl_preason_t job = app().monitor.job_reasons(d->queue);
   auto snap = app().monitor.snapshot(d->queue);
-  if (!snap) return PAPPL_PREASON_NONE;
-  return state_reasons(*snap).reasons;
+  if (!snap) return job;
+  return state_reasons(*snap).reasons | job;
 }
 
 char* device_id(pappl_device_t*, char* buffer, size_t size) {

@@ -73,7 +73,9 @@ class QueueJob {
     k72print::Outcome failed;
     q->doc_ = k72print::Document::start(po, &failed);
     if (!q->doc_) return q->refuse(failed.message);
+    q->doc_started_ = true;
     q->grey_ = options->print_color_mode == PAPPL_COLOR_MODE_MONOCHROME;
+    app().boxes.job_started(q->queue_, job);
     papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printing on queue \"%s\" as spooler job %u, %u copies, %s.",
                 k72::to_utf8(q->queue_).c_str(), q->doc_->job_id(), po.copies, media->label);
     return q;
@@ -126,6 +128,12 @@ class QueueJob {
 
  private:
   QueueJob() = default;
+ public:
+  ~QueueJob() {
+    if (doc_started_) app().boxes.job_ended(queue_);
+  }
+
+ private:
 
   std::unique_ptr<QueueJob> refuse(const std::string& message) {
     fail(message);
@@ -145,6 +153,7 @@ class QueueJob {
   std::unique_ptr<QueueSettings> settings_;
   std::unique_ptr<k72print::Document> doc_;
   bool grey_ = false;
+  bool doc_started_ = false;
   int pages_ = 0;
 };
 

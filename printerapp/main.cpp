@@ -50,6 +50,7 @@ int main(int argc, char* argv[]) {
   const int status =
       papplMainloop(argc, argv, "1.0", nullptr, static_cast<int>(list.size()), list.data(), k72app::autoadd_callback,
                     k72app::driver_callback, nullptr, nullptr, k72app::create_system, nullptr, nullptr);
+  k72app::app().boxes.stop();
   k72app::app().monitor.stop();
   return status;
 }

@@ -134,6 +134,13 @@ std::vector<StatusMonitor::Target> StatusMonitor::targets_of(pappl_system_t* sys
   return out;
 }
 
+pappl_preason_t StatusMonitor::job_reasons(const std::u16string& queue) const {
+  std::lock_guard lock(mutex_);
+  auto it = job_reasons_.find(queue);
+  if (it == job_reasons_.end()) return PAPPL_PREASON_NONE;
+  return it->second;
+}
+
 void StatusMonitor::tick(pappl_system_t* system) {
   std::vector<Target> show_now;
   std::map<std::u16string, PrinterSnapshot> snaps;
@@ -149,7 +156,15 @@ void StatusMonitor::tick(pappl_system_t* system) {
   }
   for (const Target& t : show_now) {
     auto it = snaps.find(t.queue);
-    if (it == snaps.end()) continue;
+    if (it == snaps.end()) {
+      // Before the printer's first answers: the job's reasons alone.
+      const pappl_preason_t job = reasons[t.queue];
+      for (const Target& each : targets_of(system))
+        if (each.queue == t.queue)
+          if (pappl_printer_t* printer = papplSystemFindPrinter(system, nullptr, each.id, nullptr))
+            papplPrinterSetReasons(printer, job, kJobReasons & ~job);
+      continue;
+    }
     if (t.id >= 0) {
       if (pappl_printer_t* printer = papplSystemFindPrinter(system, nullptr, t.id, nullptr))
         show(printer, it->second, reasons[t.queue]);

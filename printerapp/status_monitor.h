@@ -21,6 +21,9 @@
 
 namespace k72app {
 
+// The reasons a job's waiting message sets.
+constexpr pappl_preason_t kJobReasons = PAPPL_PREASON_MEDIA_NEEDED | PAPPL_PREASON_OTHER;
+
 // Platform milliseconds between two rounds of queries, and the longest
 // wait for the printer's answer to one query.
 constexpr uint64_t kStatusPollMs = 5000;
@@ -47,6 +50,7 @@ class StatusMonitor {
   // Reasons a running job sets (a message box waiting for an answer);
   // shown with the printer's own until cleared (0).
   void set_job_reasons(const std::u16string& queue, pappl_preason_t reasons);
+  pappl_preason_t job_reasons(const std::u16string& queue) const;
 
  private:
   struct Target {

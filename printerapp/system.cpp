@@ -140,6 +140,13 @@ pappl_system_t* create_system(int n, cups_option_t* options, void*) {
   papplSystemSetSaveCallback(system, save_state, nullptr);
   papplSystemAddTimerCallback(system, 0, kTimerSeconds, status_timer, nullptr);
   g_app.monitor.start();
+  // With "message-boxes=web" the driver's message boxes of the jobs come
+  // to this agent and wait for an answer in the web interface.
+  if (option(n, options, "message-boxes", "off") == "web") {
+    std::string agent_error;
+    if (!g_app.boxes.start(&agent_error))
+      papplLog(system, PAPPL_LOGLEVEL_WARN, "No session agent for the driver's messages: %s", agent_error.c_str());
+  }
   return system;
 }
 

@@ -13,7 +13,9 @@ constexpr int kDefaultPort = 8672;
 // PAPPL's system callback: options "server-port", "listen-hostname"
 // ("loopback", the default: 127.0.0.1 and ::1; "*": every address; or one
 // address), "log-file" ("-": stderr), "log-level", "spool-directory",
-// "state-file", "max-document-size" (bytes).
+// "state-file", "max-document-size" (bytes), "message-boxes" ("web": the
+// driver's message boxes of the jobs are answered in the web interface;
+// "off", the default: they go to the desktop's session agent, if any).
 pappl_system_t* create_system(int num_options, cups_option_t* options, void* data);
 
 }  // namespace k72app

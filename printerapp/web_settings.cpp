@@ -191,6 +191,53 @@ bool serve(pappl_client_t* client, void* data) {
   return true;
 }
 
+// The message a job's driver waits on, with its buttons.
+bool serve_box(pappl_client_t* client, void* data) {
+  const auto* page = static_cast<const Page*>(data);
+  const std::u16string queue = printer_queue(page->printer);
+  std::string note;
+  if (papplClientGetMethod(client) == HTTP_STATE_POST) {
+    cups_option_t* form = nullptr;
+    const int num = papplClientGetForm(client, &form);
+    int box = 0, button = 0;
+    if (!papplClientIsValidForm(client, num, form))
+      note = "The form has expired; reload the page.";
+    else if (!parse_int(cupsGetOption("box", num, form), &box) ||
+             !parse_int(cupsGetOption("button", num, form), &button) ||
+             !app().boxes.answer(queue, static_cast<uint64_t>(box), static_cast<DWORD>(button)))
+      note = "That message is no longer waiting.";
+    else
+      note = std::string("Answered ") + button_label(static_cast<DWORD>(button)) + ".";
+    cupsFreeOptions(num, form);
+  }
+  papplClientHTMLPrinterHeader(client, page->printer, "Printer Message", note.empty() ? 5 : 0, nullptr, nullptr);
+  if (!note.empty()) papplClientHTMLPrintf(client, "<div class=\"banner\">%s</div>\n", note.c_str());
+  const auto box = app().boxes.pending(queue);
+  if (!box) {
+    papplClientHTMLPuts(client, "<p>No message is waiting.</p>\n");
+  } else {
+    papplClientHTMLPuts(client, "<h2 class=\"title\">");
+    papplClientHTMLEscape(client, box->title.c_str(), 0);
+    papplClientHTMLPuts(client, "</h2>\n<p>");
+    size_t start = 0;
+    for (size_t nl; (nl = box->text.find('\n', start)) != std::string::npos; start = nl + 1) {
+      papplClientHTMLEscape(client, box->text.c_str() + start, nl - start);
+      papplClientHTMLPuts(client, "<br>");
+    }
+    papplClientHTMLEscape(client, box->text.c_str() + start, 0);
+    papplClientHTMLPuts(client, "</p>\n");
+    papplClientHTMLStartForm(client, page->path.c_str(), false);
+    papplClientHTMLPrintf(client, "<input type=\"hidden\" name=\"box\" value=\"%llu\">",
+                          static_cast<unsigned long long>(box->id));
+    for (DWORD b : box->buttons)
+      papplClientHTMLPrintf(client, "<button type=\"submit\" name=\"button\" value=\"%u\">%s</button> ",
+                            static_cast<unsigned>(b), button_label(b));
+    papplClientHTMLPuts(client, "</form>\n");
+  }
+  papplClientHTMLPrinterFooter(client);
+  return true;
+}
+
 std::optional<uid_t> uid_from_proc(const char* file, const std::string& want_port) {
   std::ifstream in(file);
   std::string line;
@@ -260,6 +307,11 @@ void add_settings_page(pappl_printer_t* printer, void*) {
   Page* page = pages.back().get();
   papplSystemAddResourceCallback(papplPrinterGetSystem(printer), page->path.c_str(), "text/html", serve, page);
   papplPrinterAddLink(printer, "K-72 Settings", page->path.c_str(), PAPPL_LOPTIONS_CONFIGURATION);
+  papplPrinterGetPath(printer, "k72message", path, sizeof path);
+  pages.push_back(std::make_unique<Page>(Page{path, printer}));
+  Page* box = pages.back().get();
+  papplSystemAddResourceCallback(papplPrinterGetSystem(printer), box->path.c_str(), "text/html", serve_box, box);
+  papplPrinterAddLink(printer, "Printer Message", box->path.c_str(), PAPPL_LOPTIONS_JOB | PAPPL_LOPTIONS_STATUS);
 }
 
 }  // namespace k72app

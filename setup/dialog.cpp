@@ -133,18 +133,19 @@ DWORD WINAPI work(LPVOID param) {
   } else {
     for (const auto& s : run_install_steps()) debug_result(s);
   }
-  SetDlgItemTextW(dlg, IDCANCEL, load_string(IDS_CLOSE).c_str());
-  EnableWindow(GetDlgItem(dlg, IDCANCEL), TRUE);
   if (uninstall) {
     set_texts(dlg, IDS_UNINSTALLED, 0, IDS_RESTART_TEXT);
     SetDlgItemTextW(dlg, IDC_ACTION, load_string(IDS_RESTART).c_str());
-    ShowWindow(GetDlgItem(dlg, IDC_ACTION), SW_SHOW);
   } else {
     set_texts(dlg, IDS_INSTALLED, 0, IDS_CLICK_CLOSE);
   }
   SendMessageW(dlg, kStopBusy, 0, 0);
+  // Done before the buttons come back, so that their first press counts.
   done = true;
   working = false;
+  if (uninstall) ShowWindow(GetDlgItem(dlg, IDC_ACTION), SW_SHOW);
+  SetDlgItemTextW(dlg, IDCANCEL, load_string(IDS_CLOSE).c_str());
+  EnableWindow(GetDlgItem(dlg, IDCANCEL), TRUE);
   return 0;
 }
 

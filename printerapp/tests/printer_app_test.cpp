@@ -361,3 +361,48 @@ TEST(PrinterAppPeers, TheUserBehindALoopbackConnectionIsKnown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrinterApp, ADiscPromptOfTheDriverIsAnsweredInTheWebInterface) {
+  // No disc on the tray: the driver asks for one; OK in the web interface
+  // lets it load the tray (the person has put a disc on it) and print.
+  std::string error;
+  app.stop();
+  ASSERT_TRUE(app.start(&error, {"message-boxes=web"})) << error;
+  fs::path scenario = file("nodisc.json");
+  std::ofstream(scenario) << R"({"printer": {"disc": false}})";
+  ASSERT_TRUE(root.restart_emulator(scenario, &error)) << error;
+  ASSERT_TRUE(k72print_test::write_png(file("a.png"), 64, 64, k72print_test::pattern_bgr(64, 64)));
+  const int id = print_file(app.port(), kQueue, file("a.png"), "image/png", {}, 1, &error);
+  ASSERT_GT(id, 0) << error;
+  const std::string path = "/" + kQueue + "/k72message";
+  HttpAnswer page;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < until) {
+    page = http_request(app.port(), path);
+    if (page.body.find("Media not Present") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_NE(page.body.find("Media not Present"), std::string::npos) << page.body;
+  EXPECT_NE(page.body.find(">Cancel</button>"), std::string::npos);
+  auto job = job_state(app.port(), kQueue, id);
+  ASSERT_TRUE(job);
+  EXPECT_NE(job->message.find("Media not Present"), std::string::npos) << job->message;
+  EXPECT_TRUE(wait_reason("media-needed", true));
+  EXPECT_EQ(root.print_count(), 1u);  // printed, waiting for the disc to transfer onto
+
+  const std::string box = page.body.substr(page.body.find("name=\"box\" value=\"") + 18);
+  std::string form = "session=" + session_of(page.body) + "&box=" + box.substr(0, box.find('"')) + "&button=1";
+  HttpAnswer answered = http_request(app.port(), path, &form);
+  EXPECT_NE(answered.body.find("Answered OK"), std::string::npos)
+      << answered.body.substr(answered.body.find("banner") == std::string::npos ? 0 : answered.body.find("banner"), 200)
+      << form;
+  auto done = wait_job(app.port(), kQueue, id);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->state, IPP_JSTATE_COMPLETED) << done->message;
+  EXPECT_EQ(root.commands("M110000"), 1u);  // the transfer onto the disc
+  EXPECT_TRUE(wait_reason("media-needed", false));
+}
+
+}  // namespace

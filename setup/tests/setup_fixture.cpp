@@ -26,6 +26,9 @@ void SetupFixture::SetUp() {
 void SetupFixture::TearDown() {
   if (dlg && IsWindow(dlg)) close_dialog();
   fs::current_path(old_cwd);
+  // An uninstall's "net start spooler" may still be on its way: let it come
+  // up before stopping it, so that no service outlives the root.
+  for (int i = 0; i < 300 && !k72::spooler::is_running(); ++i) Sleep(10);
   k72::spooler::stop_service();
 }
 

@@ -32,7 +32,8 @@ HWND wait_for(const std::u16string& caption) {
 
 bool wait_done(HWND dlg) {
   for (int i = 0; i < 3000; ++i) {
-    if (k72::ui::text(GetDlgItem(dlg, IDCANCEL)) == load_string(IDS_CLOSE)) return true;
+    HWND cancel = GetDlgItem(dlg, IDCANCEL);
+    if (k72::ui::text(cancel) == load_string(IDS_CLOSE) && k72::ui::enabled(cancel)) return true;
     Sleep(10);
   }
   return false;
@@ -85,6 +86,7 @@ int shots(const fs::path& out, const char* lang, const char* suffix) {
   if (k72test::run("k72_launcher", "--screenshot " + k72test::quoted(launcher)).status != 0) rc = 1;
   std::printf("%s\n", launcher.c_str());
   fs::current_path(old);
+  for (int i = 0; i < 300 && !k72::spooler::is_running(); ++i) Sleep(10);
   k72::spooler::stop_service();
   return rc;
 }

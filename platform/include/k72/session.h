@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "win/windef.h"
 
@@ -90,6 +91,8 @@ class Agent {
   std::atomic<bool> stopping_{false};
 };
 
+// The buttons of a message box style's button set, in their order.
+std::vector<DWORD> style_buttons(DWORD style);
 // The button a message box answers with when the user just presses Enter:
 // the default button (MB_DEFBUTTONn) of the style's button set.
 DWORD default_button(DWORD style);

@@ -182,7 +182,7 @@ void Agent::serve(const Handler& handler, const StartHandler& starter) {
   done.wait(lock, [&] { return running == 0; });
 }
 
-DWORD default_button(DWORD style) {
+std::vector<DWORD> style_buttons(DWORD style) {
   static const std::vector<DWORD> buttons[] = {
       {IDOK},                        // MB_OK
       {IDOK, IDCANCEL},              // MB_OKCANCEL
@@ -193,7 +193,11 @@ DWORD default_button(DWORD style) {
       {IDCANCEL, IDTRYAGAIN, IDCONTINUE},  // MB_CANCELTRYCONTINUE
   };
   DWORD type = style & MB_TYPEMASK;
-  const std::vector<DWORD>& set = type < std::size(buttons) ? buttons[type] : buttons[0];
+  return type < std::size(buttons) ? buttons[type] : buttons[0];
+}
+
+DWORD default_button(DWORD style) {
+  const std::vector<DWORD> set = style_buttons(style);
   DWORD index = (style & MB_DEFMASK) >> 8;
   return index < set.size() ? set[index] : set[0];
 }
