@@ -81,4 +81,17 @@ bool EmulatorProcess::stop() {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+bool EmulatorProcess::wait_for_pictures(const fs::path& state) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    bool pending = false;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(state / "prints", ec))
+      if (e.path().extension() == ".tmp") pending = true;
+    if (!pending) return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 }  // namespace k72test

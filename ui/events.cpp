@@ -1,26 +1,13 @@
 // Document and printer events: before a document starts, note in the
 // printer data whether it goes to a file or to the printer.
+#include "document_output.h"
 #include "k72b_ui.h"
 #include "oplog.h"
 #include "settings_store.h"
 #include "von.h"
 
-static int contains(LPCWSTR text, LPCWSTR part) {
-  for (; *text; ++text) {
-    size_t n = 0;
-    while (part[n] && text[n] == part[n]) ++n;
-    if (part[n] == 0) return 1;
-  }
-  return 0;
-}
-
 // 1 when the output names a file, 0 for the printer or a port.
-static DWORD file_out_flag(const DOCINFOW* doc) {
-  if (doc == nullptr || doc->lpszOutput == nullptr || doc->lpszOutput[0] == 0) return 0;
-  LPCWSTR out = doc->lpszOutput;
-  if (contains(out, u"LPT") || contains(out, u"USB0") || contains(out, u"Ne0")) return 0;
-  return 1;
-}
+static DWORD file_out_flag(const DOCINFOW* doc) { return doc ? output_is_file(doc->lpszOutput) : 0; }
 
 K72_EXPORT INT WINAPI DrvDocumentEvent(HANDLE hPrinter, HDC /*hdc*/, INT iEsc, ULONG cbIn, PVOID pvIn,
                                        ULONG /*cbOut*/, PVOID /*pvOut*/) {

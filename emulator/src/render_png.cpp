@@ -3,7 +3,6 @@
 #include <png.h>
 
 #include <cstdio>
-#include <memory>
 
 namespace k72emu {
 
@@ -57,15 +56,8 @@ std::vector<uint8_t> composite_print(const PrintedImage& img) {
   return rgb;
 }
 
-bool write_print_png(const std::filesystem::path& file, const PrintedImage& image, std::string* error) {
+bool encode_print_png(std::FILE* f, const PrintedImage& image, std::string* error) {
   std::vector<uint8_t> rgb = composite_print(image);
-  std::filesystem::path tmp = file;
-  tmp += ".tmp";
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(tmp.c_str(), "wb"), &std::fclose);
-  if (!f) {
-    *error = "cannot create the file";
-    return false;
-  }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
@@ -78,7 +70,7 @@ bool write_print_png(const std::filesystem::path& file, const PrintedImage& imag
     *error = "libpng failed while writing";
     return false;
   }
-  png_init_io(png, f.get());
+  png_init_io(png, f);
   png_set_compression_level(png, 3);
   png_set_IHDR(png, info, kRasterWidth, kRasterHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -87,15 +79,8 @@ bool write_print_png(const std::filesystem::path& file, const PrintedImage& imag
     png_write_row(png, &rgb[static_cast<std::size_t>(y) * kRasterWidth * 3]);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(f.get()) != 0) {
+  if (std::fflush(f) != 0) {
     *error = "cannot write the file";
-    return false;
-  }
-  f.reset();
-  std::error_code ec;
-  std::filesystem::rename(tmp, file, ec);
-  if (ec) {
-    *error = ec.message();
     return false;
   }
   return true;

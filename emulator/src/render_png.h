@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,6 +16,7 @@ inline constexpr int kRasterHeight = 2048;
 // The planes composited as ink on a white disc (outline and centre hole
 // drawn, the area off the disc grey), 8-bit RGB, row after row.
 std::vector<uint8_t> composite_print(const PrintedImage& image);
-bool write_print_png(const std::filesystem::path& file, const PrintedImage& image, std::string* error);
+// Encodes the picture into f (left open).
+bool encode_print_png(std::FILE* f, const PrintedImage& image, std::string* error);
 
 }  // namespace k72emu

@@ -9,7 +9,6 @@
 #include <stdexcept>
 
 #include "printable.h"
-#include "render_png.h"
 #include "setdata_table.h"
 
 namespace k72emu {
@@ -147,10 +146,16 @@ StateStore::StateStore(fs::path dir, bool echo) : dir_(std::move(dir)), echo_(ec
   fs::create_directories(dir_ / "setdata");
   commands_ = std::fopen((dir_ / "commands.log").c_str(), "a");
   events_ = std::fopen((dir_ / "emulator.log").c_str(), "a");
-  if (!commands_ || !events_) throw std::runtime_error("cannot open the logs in " + dir_.string());
+  if (!commands_ || !events_) {
+    if (commands_) std::fclose(commands_);
+    if (events_) std::fclose(events_);
+    throw std::runtime_error("cannot open the logs in " + dir_.string());
+  }
+  writer_ = std::make_unique<PrintWriter>([this](const std::string& line) { note(line); });
 }
 
 StateStore::~StateStore() {
+  writer_.reset();
   std::fclose(commands_);
   std::fclose(events_);
 }
@@ -164,6 +169,7 @@ void StateStore::command(std::string_view text, std::size_t params, uint16_t err
 }
 
 void StateStore::note(std::string_view line) {
+  std::lock_guard<std::mutex> lock(note_mutex_);
   auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm tm{};
   gmtime_r(&now, &tm);
@@ -177,9 +183,7 @@ void StateStore::note(std::string_view line) {
 void StateStore::printed(const PrintedImage& image) {
   char name[32];
   std::snprintf(name, sizeof name, "%04u.png", image.number);
-  std::string error;
-  fs::path p = dir_ / "prints" / name;
-  if (!write_print_png(p, image, &error)) note("could not write " + p.string() + ": " + error);
+  writer_->submit(dir_ / "prints" / name, image);
 }
 
 void StateStore::stored(Stored what) {

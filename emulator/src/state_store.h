@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "events.h"
+#include "print_writer.h"
 #include "printer_state.h"
 
 namespace k72emu {
@@ -21,7 +23,7 @@ class StateStore : public Events {
  public:
   // echo: copy the emulator's log lines to stderr.
   StateStore(std::filesystem::path dir, bool echo);
-  ~StateStore() override;
+  ~StateStore() override;  // finishes the pictures still being written
 
   // Which state to save when the printer reports a change.
   void attach(const PrinterState* state) { state_ = state; }
@@ -44,6 +46,8 @@ class StateStore : public Events {
   std::FILE* commands_ = nullptr;
   std::FILE* events_ = nullptr;
   bool log_dirty_ = false;
+  std::mutex note_mutex_;  // notes come from the picture writer too
+  std::unique_ptr<PrintWriter> writer_;
 };
 
 }  // namespace k72emu

@@ -367,4 +367,48 @@ TEST_F(SpoolerPlainUser, OnlyTheUserWhoseDocumentHoldsThePortReadsItsReplies) {
   ClosePrinter(q);
 }
 
+TEST_F(SpoolerPlainUser, FiftyJobsOfThreeUsersPrintOnceAndInOrder) {
+  FakePrinter printer(path("printer.sock"));
+  add_port("USB001", "socket", path("printer.sock"));
+  HANDLE q = add_printer(u"Q", u"USB001");
+  ClosePrinter(q);
+  // Each user's process submits its jobs from several threads at once; a
+  // job's data names its id.
+  auto submit = [&](int jobs) {
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int t = 0; t < jobs; ++t)
+      threads.emplace_back([&] {
+        std::u16string name = u"Q";
+        HANDLE h = nullptr;
+        if (!OpenPrinterW(name.data(), &h, nullptr)) return void(++failed);
+        DWORD id = start_doc(h, u"load");
+        if (!id || !StartPagePrinter(h) || !write(h, "<" + std::to_string(id) + ">") || !EndPagePrinter(h) ||
+            !EndDocPrinter(h))
+          ++failed;
+        ClosePrinter(h);
+      });
+    for (auto& t : threads) t.join();
+    return failed.load();
+  };
+  std::vector<pid_t> users;
+  for (uid_t uid : {uid_t(0), kPlainUser, uid_t(kPlainUser - 1)}) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      if (uid && (::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(100);
+      ::_exit(submit(uid == 0 ? 16 : 17));
+    }
+    users.push_back(child);
+  }
+  for (pid_t child : users) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  std::string want;
+  for (int id = 1; id <= 50; ++id) want += "<" + std::to_string(id) + ">";
+  EXPECT_TRUE(wait_until([&] { return printer.received().size() >= want.size(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(printer.received(), want);
+}
+
 }  // namespace

@@ -75,6 +75,32 @@ TEST_F(SpoolerPortReads, ReplyComesBackOnThePortHandleDirectAndQueued) {
   ClosePrinter(q);
 }
 
+TEST_F(SpoolerPortReads, RepliesNobodyReadDoNotReachTheNextDocument) {
+  FakePrinter printer(path("printer.sock"), [](const std::string& chunk) {
+    return chunk == "CMD1" ? std::string("STALE") : chunk == "CMD2" ? std::string("FRESH") : std::string();
+  });
+  add_port("USB001", "socket", path("printer.sock"));
+  HANDLE q = add_printer(u"Q", u"USB001");
+  // A raw command whose reply is never read (an exchange cancelled after
+  // its write).
+  DWORD first = start_doc(q, u"cancelled exchange");
+  ASSERT_TRUE(write(q, "CMD1"));
+  ASSERT_TRUE(wait_until([&] { return printer.received() == "CMD1"; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // its reply is on the way back
+  ASSERT_TRUE(SetJobW(q, first, 0, nullptr, JOB_CONTROL_CANCEL));
+  ASSERT_TRUE(AbortPrinter(q));
+  ASSERT_TRUE(wait_until([&] { return jobs_of(q).empty(); }));
+  // The next document reads its own reply.
+  DWORD next = start_doc(q, u"next exchange");
+  std::u16string port_name = u"USB001, Port";
+  HANDLE port;
+  ASSERT_TRUE(OpenPrinterW(port_name.data(), &port, nullptr));
+  EXPECT_EQ(exchange(q, next, port, "CMD2").substr(0, 5), "FRESH");
+  ClosePrinter(port);
+  ASSERT_TRUE(EndDocPrinter(q));
+  ClosePrinter(q);
+}
+
 TEST_F(SpoolerPortReads, PrinterRestartedGetsTheNextDocumentNotTheRestOfOne) {
   // Direct printing: a write the port cannot make fails the job's WritePrinter.
   add_port("USB001", "socket", path("printer.sock"));

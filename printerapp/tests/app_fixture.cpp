@@ -317,6 +317,8 @@ bool PrinterRoot::restart_emulator(const fs::path& scenario, std::string* error)
 }
 
 size_t PrinterRoot::print_count() const {
+  // Pictures still being written count once they are complete.
+  (void)k72test::EmulatorProcess::wait_for_pictures(root_.path() / "emu-state");
   size_t n = 0;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(prints(), ec))

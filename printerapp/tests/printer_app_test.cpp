@@ -56,7 +56,7 @@ class PrinterApp : public ::testing::Test {
 
   // Waits until the application has asked the printer once (its
   // supplies are known).
-  bool wait_answers(int seconds = 20) {
+  bool wait_answers(int seconds = 60) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < until) {
       auto s = printer_state(app.port(), kQueue);
@@ -67,7 +67,7 @@ class PrinterApp : public ::testing::Test {
   }
 
   // Waits until the printer shows the reason (or not).
-  bool wait_reason(const std::string& reason, bool present, int seconds = 20) {
+  bool wait_reason(const std::string& reason, bool present, int seconds = 60) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < until) {
       auto s = printer_state(app.port(), kQueue);

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "k72/spooler.h"
 
 namespace k72::spoold {
 
@@ -21,6 +24,8 @@ struct DespoolJob {
   // What the printer sent back; 0 bytes after the port's bounded wait.
   std::function<bool(uint8_t* data, uint32_t size, uint32_t* got)> read;
   std::function<bool()> cancelled;
+  // Printer data the processor's driver is to see for this job alone.
+  std::vector<spooler::DataOverlayValue> printer_data;
   // A processor that knows its pages reports each one sent; the job's
   // pages printed then count these instead of spool offsets.
   std::function<void()> page_sent;

@@ -4,11 +4,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "k72/clock.h"
 #include "k72/spooler.h"
 #include "k72/strings.h"
 #include "k72/unique_fd.h"
 #include "datatypes.h"
+#include "document_output.h"
+#include "settings_store.h"
 #include "service.h"
 #include "spool_files.h"
 #include "win/winspool.h"
@@ -21,6 +25,24 @@ constexpr uint64_t kRetryMs = 1000;
 constexpr size_t kChunk = 64 * 1024;
 
 }  // namespace
+
+std::vector<spooler::DataOverlayValue> Service::job_printer_data(const Job& job) {
+  // Into a file or to the printer, by this job's own output name (what its
+  // document event noted); a job to a queue on a file port goes into that file.
+  DWORD file_out = 0;
+  if (!job.output_path.empty()) {
+    file_out = output_is_file(k72::to_utf16(job.output_path).c_str());
+  } else if (Printer* p = find_printer(job.printer)) {
+    auto port = ports_.find(k72::fold_case(p->rec.port));
+    file_out = port != ports_.end() && port->second.kind == u"file" ? 1 : 0;
+  }
+  spooler::DataOverlayValue v;
+  v.name = SV_FILE_OUT;
+  v.type = REG_DWORD;
+  v.data.resize(sizeof file_out);
+  std::memcpy(v.data.data(), &file_out, sizeof file_out);
+  return {std::move(v)};
+}
 
 void Service::start_despooler(Printer& p) {
   p.despooler = std::thread([this, name = p.rec.name] { despool(name); });
@@ -225,6 +247,7 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
   work.document = job->document;
   work.datatype = job->datatype;
   work.spool_file = spool_file(work.id);
+  work.printer_data = job_printer_data(*job);
   const bool raw = is_raw_datatype(work.datatype);
   lock.unlock();
 

@@ -49,6 +49,9 @@ Endpoint* endpoint(HANDLE h) {
   return e && e->magic == Endpoint::kMagic ? e : nullptr;
 }
 
+// Most a document start throws away of replies left from before it.
+constexpr size_t kMaxDrainBytes = 1u << 20;
+
 int poll_ms(uint64_t platform_ms) {
   auto real = std::chrono::duration_cast<std::chrono::milliseconds>(k72::real_duration(platform_ms)).count();
   return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(real, INT32_MAX)));
@@ -173,7 +176,21 @@ BOOL WINAPI start_doc_port(HANDLE hPort, LPWSTR, DWORD, DWORD, LPBYTE) {
     e->in_doc = true;
     e->lost = false;
   }
-  return connection(*e) ? TRUE : FALSE;
+  auto fd = connection(*e);
+  if (!fd) return FALSE;
+  // Replies nobody read (a cancelled exchange, a raw command's answer) would
+  // be taken for this document's: what is pending now goes, without waiting.
+  if (e->rec.kind != u"file") {
+    char junk[4096];
+    for (size_t dropped = 0; dropped < kMaxDrainBytes;) {
+      pollfd p{fd->get(), POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+      ssize_t n = ::read(fd->get(), junk, sizeof junk);
+      if (n <= 0) break;
+      dropped += static_cast<size_t>(n);
+    }
+  }
+  return TRUE;
 }
 
 BOOL WINAPI write_port(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuf, LPDWORD pcbWritten) {

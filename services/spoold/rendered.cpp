@@ -16,6 +16,7 @@ bool play(DespoolJob& job) {
   play.read = job.read;
   play.cancelled = job.cancelled;
   play.page_sent = job.page_sent;
+  play.printer_data = job.printer_data;
   play.failed = [&job](std::u16string_view reason) { job.reported_failure = reason; };
   job.error = gdi::play_recorded_job(play);
   return job.error == 0;

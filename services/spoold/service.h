@@ -194,6 +194,9 @@ class Service {
   std::filesystem::path spool_file(uint32_t id) const;
   std::filesystem::path meta_file(uint32_t id) const;
   std::shared_ptr<Job> end_direct(Session& s);
+  // Lock held: the printer data the driver rendering the job sees for it
+  // alone ("FileOut" from the job's own output).
+  std::vector<spooler::DataOverlayValue> job_printer_data(const Job& job);
   // Lock held: whether a plain user may read the port's replies now, i.e.
   // a document of that user holds the port.
   bool reads_allowed(uid_t uid, const std::u16string& port);

@@ -29,6 +29,7 @@ class UiPagesPrint : public UiPrinter {
     EXPECT_EQ(r.status, 0) << r.out;
     char file[16];
     std::snprintf(file, sizeof(file), "%04d.png", number);
+    EXPECT_TRUE(k72test::EmulatorProcess::wait_for_pictures(state));
     return k72test::read_png(state / "prints" / file);
   }
   fs::path label() { return root.path() / "label.png"; }

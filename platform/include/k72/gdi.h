@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "k72/spooler.h"
+
 namespace k72::gdi {
 
 // The data type an application's device context spools its pages as.
@@ -23,6 +25,9 @@ struct PlayJob {
   std::function<bool()> cancelled;
   // Called after each page the driver sent (DrvSendPage TRUE).
   std::function<void()> page_sent;
+  // Printer data the driver sees for this job alone on handles of its
+  // printer (k72::spooler::DataOverlay), such as the job's output mode.
+  std::vector<spooler::DataOverlayValue> printer_data;
   // Called when the driver reports the job failed (SetJobW level 1 with
   // JOB_STATUS_ERROR on its handle), with its reason.
   std::function<void(std::u16string_view reason)> failed;

@@ -85,6 +85,30 @@ class JobChannel {
   ~JobChannel() = default;
 };
 
+// Printer data that one thread sees in place of the stored values of one
+// printer (under "PrinterDriverData") while a DataOverlay lives on it: the
+// service gives the driver rendering a job the values that belong to that
+// job, whatever other documents wrote meanwhile. Overlays nest.
+struct DataOverlayValue {
+  std::u16string name;
+  uint32_t type = 0;
+  std::vector<uint8_t> data;
+};
+class DataOverlay {
+ public:
+  DataOverlay(std::u16string printer, std::vector<DataOverlayValue> values);
+  ~DataOverlay();
+  DataOverlay(const DataOverlay&) = delete;
+  DataOverlay& operator=(const DataOverlay&) = delete;
+  // The value this thread sees for the printer's value name, or null.
+  static const DataOverlayValue* find(std::u16string_view printer, std::u16string_view key, std::u16string_view name);
+
+ private:
+  DataOverlay* outer_;
+  std::u16string printer_;
+  std::vector<DataOverlayValue> values_;
+};
+
 // Routes WritePrinter and ReadPrinter on printer (a handle of this process)
 // to channel, or back to the service with null; false for a handle that is
 // not a spooler handle. The channel outlives the routing.

@@ -277,6 +277,8 @@ uint32_t play_recorded_job(const PlayJob& job) {
   if (!OpenPrinterW(name.data(), printer.out(), nullptr)) return last_error_or(ERROR_INVALID_PRINTER_NAME);
   JobStream stream(job);
   if (!spooler::route_to_channel(printer.get(), &stream)) return ERROR_INVALID_HANDLE;
+  // The driver runs on this thread: its reads of the printer data see the job's own values.
+  spooler::DataOverlay overlay(job.printer, job.printer_data);
 
   std::u16string path;
   if (uint32_t err = driver_path_of(printer.get(), &path)) return err;

@@ -154,6 +154,8 @@ BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFA
   w.u32(pDefault ? 1 : 0);
   w.blob(devmode_bytes(pDefault ? pDefault->pDevMode : nullptr));
   *phPrinter = open_with(w);
+  if (auto* h = static_cast<ClientHandle*>(*phPrinter); h && h->kind == HandleKind::Printer && pPrinterName)
+    h->printer = pPrinterName;
   return *phPrinter ? TRUE : FALSE;
 }
 
@@ -266,6 +268,16 @@ BOOL WINAPI DeletePrinter(HANDLE hPrinter) { return finish(call(hPrinter, reques
 
 DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData,
                                DWORD nSize, LPDWORD pcbNeeded) {
+  // A value this thread sees for this printer alone (a job's own settings).
+  if (ClientHandle* h = find_handle(hPrinter); h && !h->printer.empty() && pKeyName && pValueName) {
+    if (const auto* v = k72::spooler::DataOverlay::find(h->printer, pKeyName, pValueName)) {
+      if (pType) *pType = v->type;
+      if (pcbNeeded) *pcbNeeded = static_cast<DWORD>(v->data.size());
+      if (nSize < v->data.size() || (!pData && !v->data.empty())) return ERROR_MORE_DATA;
+      if (!v->data.empty()) std::memcpy(pData, v->data.data(), v->data.size());
+      return ERROR_SUCCESS;
+    }
+  }
   Writer w = request(Op::kGetData);
   w.str(wide(pKeyName)).str(wide(pValueName));
   Reply reply = call(hPrinter, w);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "k72/strings.h"
 #include "win/winbase.h"
 
 namespace k72::spool {
@@ -142,3 +143,28 @@ std::vector<uint8_t> devmode_bytes(const void* devmode) {
 }
 
 }  // namespace k72::spool
+
+namespace k72::spooler {
+namespace {
+thread_local DataOverlay* t_overlay = nullptr;
+}  // namespace
+
+DataOverlay::DataOverlay(std::u16string printer, std::vector<DataOverlayValue> values)
+    : outer_(t_overlay), printer_(std::move(printer)), values_(std::move(values)) {
+  t_overlay = this;
+}
+
+DataOverlay::~DataOverlay() { t_overlay = outer_; }
+
+const DataOverlayValue* DataOverlay::find(std::u16string_view printer, std::u16string_view key,
+                                          std::u16string_view name) {
+  if (!k72::equal_nocase(key, u"PrinterDriverData")) return nullptr;
+  for (const DataOverlay* o = t_overlay; o; o = o->outer_) {
+    if (!k72::equal_nocase(o->printer_, printer)) continue;
+    for (const auto& v : o->values_)
+      if (k72::equal_nocase(v.name, name)) return &v;
+  }
+  return nullptr;
+}
+
+}  // namespace k72::spooler

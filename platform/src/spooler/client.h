@@ -20,6 +20,7 @@ struct ClientHandle {
   int fd = -1;
   HandleKind kind = HandleKind::Printer;
   std::mutex lock;  // one request at a time on the connection
+  std::u16string printer;  // the queue name it was opened with (printer handles)
   // Set inside the service on the handle a rendering driver is given
   // (route_to_channel): its WritePrinter and ReadPrinter go to the job being
   // played, not to a document of the handle's own.

@@ -180,6 +180,7 @@ bool send_frame(int fd, std::span<const uint8_t> payload, int pass_fd) {
 
 bool recv_frame(int fd, std::vector<uint8_t>& payload, int* got_fd, FrameBudget* budget) {
   if (got_fd) *got_fd = -1;
+  payload.clear();  // also when the head never comes: the caller gives back payload.size()
   auto fail = [&] {
     if (got_fd && *got_fd >= 0) {
       ::close(*got_fd);
@@ -193,7 +194,6 @@ bool recv_frame(int fd, std::vector<uint8_t>& payload, int* got_fd, FrameBudget*
   if (n > kMaxFrame) return fail();
   // The buffer grows with what arrives, never ahead of it by more than one
   // step, so a length header alone costs nothing.
-  payload.clear();
   size_t have = 0;
   while (have < n) {
     size_t step = std::min<size_t>(n - have, std::max<size_t>(kFirstReadStep, have));

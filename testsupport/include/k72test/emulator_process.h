@@ -41,6 +41,11 @@ class EmulatorProcess {
   bool stop();
   pid_t pid() const { return pid_; }
 
+  // Waits (up to 30 s) until no picture in the state folder's prints is
+  // still being written: a print's picture appears as NNNN.png.tmp when the
+  // print starts and becomes NNNN.png when complete. False on time-out.
+  static bool wait_for_pictures(const std::filesystem::path& state);
+
   // $K72_BUILD_DIR/bin/k72-emulator.
   static std::filesystem::path program();
 

@@ -3,6 +3,8 @@
 // monitor and the printer emulator. The driver records each page it is
 // sent; the test compares it pixel for pixel with what the engine draws.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -124,6 +126,12 @@ class PrintEndToEnd : public ::testing::Test {
   }
 
   fs::path pages() const { return root.path() / "driver-pages"; }
+  size_t emulator_prints() const {
+    std::error_code ec;
+    size_t n = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(root.path() / "emu-state" / "prints", ec)) ++n;
+    return n;
+  }
   ProgramResult print(const std::string& args) { return run("k72print", std::string("--printer '") + kQueue + "' " + args); }
   size_t jobs_in_queue() {
     ProgramResult r = run("k72ctl", std::string("jobs '") + kQueue + "'");
@@ -196,6 +204,44 @@ TEST_F(PrintEndToEnd, DriverSeesEachPageAsTheEngineDrewIt) {
   EXPECT_EQ(file_out(), 0u);
   expect_page(5, *small_image, 1500, false);
   EXPECT_FALSE(fs::exists(pages() / "page-6.ppm"));
+}
+
+TEST_F(PrintEndToEnd, EachJobPrintsByItsOwnOutputAlsoForAPlainUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+  ASSERT_TRUE(spooler.stop());
+  root.set_shared(true);
+  std::string error;
+  ASSERT_TRUE(spooler.start(&error)) << error;
+  ASSERT_EQ(run("k72ctl", std::string("printer data '") + kQueue + "' DisableFileout dword 1").status, 0);
+  auto small = k72print_test::pattern_bgr(37, 23, 9);
+  ASSERT_TRUE(k72print_test::write_png(root.path() / "small.png", 37, 23, small));
+  const fs::path folder = root.path() / "users-folder";
+  fs::create_directory(folder);
+  ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  // A plain user prints (its document event cannot write FileOut), while
+  // the stored value says the opposite of what each job wants.
+  auto as_plain_user = [&](const std::string& args) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+      ProgramResult r = print(args + " " + quoted(root.path() / "small.png"));
+      ::_exit(r.status);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+  };
+  auto set_file_out = [&](int v) {
+    ASSERT_EQ(run("k72ctl", std::string("printer data '") + kQueue + "' FileOut dword " + std::to_string(v)).status, 0);
+  };
+  set_file_out(0);
+  EXPECT_EQ(as_plain_user("--output " + quoted(folder / "disc.prn")), 0);
+  EXPECT_GT(fs::file_size(folder / "disc.prn"), 3u * 4177920u);  // the planes of the page
+  EXPECT_EQ(emulator_prints(), 0u);
+  set_file_out(1);
+  EXPECT_EQ(as_plain_user(""), 0);
+  EXPECT_EQ(emulator_prints(), 1u);  // printed on the printer, not into a file
+  EXPECT_EQ(file_out(), 1u);         // the stored value is nobody's job's
 }
 
 TEST_F(PrintEndToEnd, CancelledJobIsReportedAsCancelled) {
