@@ -61,6 +61,8 @@ done
 step "printing the example label"
 "$bin/k72-demo-label" "$K72_ROOT/demo-label.png"
 "$bin/k72print" --printer "$printer" "$K72_ROOT/demo-label.png"
+# The emulator writes its picture beside the reply path: wait for it (30 s).
+for _ in $(seq 300); do [ -s "$K72_ROOT/emulator/prints/0001.png" ] && break; sleep 0.1; done
 [ -s "$K72_ROOT/emulator/prints/0001.png" ]
 echo "the emulator's picture of the disc: $K72_ROOT/emulator/prints/0001.png"
 

@@ -1,6 +1,7 @@
 // Printing a pattern image: the printer data marked for the driver's
 // test-pattern mode, the bitmap sent as one page, and the wait until the
 // job is in the queue.
+#include "k72/clock.h"
 #include "pages.h"
 #include "pattern_image.h"
 #include "printer_exchange.h"
@@ -68,7 +69,7 @@ int print_pattern_image(LPCWSTR printerName, const Uidata* p, DWORD ncaBd, LPCWS
     DWORD jobs = now ? now->cJobs : 0;
     if (now) LocalFree(now);
     if (jobs != 0 || !job_exists(printer, job)) break;
-    Sleep(kQueuePollMs);
+    Sleep(k72::poll_period_ms(kQueuePollMs));
   }
   ClosePrinter(printer);
   return printed;

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "k72/clock.h"
+
 static void release_channel(PrinterChannel* pChannel, int abortJob) {
   DWORD error = GetLastError();
   if (pChannel->hPort != nullptr) ClosePrinter(pChannel->hPort);
@@ -154,7 +156,7 @@ static int wait_until_printing(PrinterChannel* pChannel) {
       SetLastError(ERROR_TIMEOUT);
       break;
     }
-    Sleep(pChannel->pollMs);
+    Sleep(k72::poll_period_ms(pChannel->pollMs));
   }
   if (info != nullptr) LocalFree(info);
   return result;

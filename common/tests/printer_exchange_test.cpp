@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "k72/clock.h"
 #include "printer_exchange.h"
 
 namespace {
@@ -184,7 +185,9 @@ TEST_F(Exchange, CommandWaitsForPrintingThenReadsOnce) {
   ASSERT_TRUE(exchange_printer_command(&channel, &cmd, reply, &got));
   EXPECT_EQ(spooler.writes, std::vector<std::string>{"R000000"});
   EXPECT_EQ(spooler.polls, 4);
-  EXPECT_EQ(spooler.sleeps, (std::vector<DWORD>{50, 50, 50}));
+  // The poll period, raised to its real-time floor at this time scale.
+  const DWORD period = k72::poll_period_ms(CHANNEL_POLL_UI);
+  EXPECT_EQ(spooler.sleeps, (std::vector<DWORD>{period, period, period}));
   EXPECT_EQ(spooler.readSize, 128u);
   EXPECT_EQ(got, 4u);
   EXPECT_EQ(reply[2], 0x7F);

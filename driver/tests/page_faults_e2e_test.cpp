@@ -48,6 +48,7 @@ class PageFaults : public PageTransmission {
   }
   // The newest picture the printer made.
   fs::path latest_print() const {
+    EXPECT_TRUE(k72test::EmulatorProcess::wait_for_pictures(state()));
     std::vector<fs::path> all;
     for (const auto& e : fs::directory_iterator(state() / "prints")) all.push_back(e.path());
     std::sort(all.begin(), all.end());

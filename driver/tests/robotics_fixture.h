@@ -70,6 +70,7 @@ class RoboticsRig : public ::testing::Test {
   }
 
   size_t prints() const {
+    EXPECT_TRUE(k72test::EmulatorProcess::wait_for_pictures(state()));
     size_t n = 0;
     std::error_code ec;
     for (auto it = fs::directory_iterator(state() / "prints", ec); !ec && it != fs::directory_iterator(); ++it) ++n;

@@ -48,6 +48,21 @@ TEST_F(Sync, TimeoutsRunOnTheScaledClock) {
   CloseHandle(ev);
 }
 
+TEST_F(Sync, PollsNeverSleepLessThanTheirRealFloor) {
+  // At 0.01, 10 ms real is 1000 platform ms: shorter periods are raised.
+  EXPECT_EQ(k72::poll_period_ms(0), 1000u);
+  EXPECT_EQ(k72::poll_period_ms(100), 1000u);
+  EXPECT_EQ(k72::poll_period_ms(3000), 3000u);
+  auto t0 = Clock::now();
+  Sleep(k72::poll_period_ms(100));
+  EXPECT_GE(real_ms_since(t0), static_cast<double>(k72::kMinPollRealMs) - 0.5);
+  k72::set_time_scale(1e-9);  // no overflow at an extreme scale
+  EXPECT_EQ(k72::poll_period_ms(5), 4000000000u);
+  k72::set_time_scale(1.0);
+  EXPECT_EQ(k72::poll_period_ms(50), 50u);
+  EXPECT_EQ(k72::poll_period_ms(5), 10u);
+}
+
 TEST_F(Sync, AutoAndManualResetEvents) {
   HANDLE autoev = CreateEventW(nullptr, FALSE, TRUE, nullptr);
   EXPECT_EQ(WaitForSingleObject(autoev, 0), WAIT_OBJECT_0);

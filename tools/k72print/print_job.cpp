@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "k72/clock.h"
 #include "k72/spooler.h"
 #include "k72/strings.h"
 #include "placement.h"
@@ -212,7 +213,7 @@ Outcome follow_job(const std::u16string& printer, uint32_t job_id, uint32_t poll
       out.ok = true;
       return out;
     }
-    Sleep(poll_ms);
+    Sleep(k72::poll_period_ms(poll_ms));
   }
 }
 

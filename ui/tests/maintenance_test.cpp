@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "k72/gdi_text.h"
 #include "k72/ui.h"
 #include "maintenance.h"
 #include "pattern_image.h"
@@ -37,6 +38,7 @@ class Maintenance : public UiPrinter {
     f_72Tmode = 0;
     k72::ui::clear_message_box_answers();
     UiPrinter::TearDown();
+    k72::gdi::release_font_caches();  // the patterns drew text
   }
   // Until no worker holds the busy flag and the queue is empty.
   void wait_worker() {
@@ -240,5 +242,24 @@ TEST_P(MaintenanceDisc, NoDiscAfterLoadAsksAgain) {
 INSTANTIATE_TEST_SUITE_P(Answers, MaintenanceDisc,
                          ::testing::Values(DiscCase{"Cancel", {IDCANCEL}, 0, 1}, DiscCase{"Ok", {IDOK}, 1, 2}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A printer that stops answering the status read of the disc check: the
+// read's message and the check's own, then the question; Cancel ends it
+// with nothing sent and the queue back in queued mode.
+TEST_F(Maintenance, PrinterSilentDuringTheDiscCheck) {
+  // The sheet's full read is the first status read; the check's is the second.
+  ASSERT_NO_FATAL_FAILURE(
+      start(kPhotoPrinter, "USB001", R"(, "faults": [{"command": "R000000", "nth": 2, "reply": "none"}])"));
+  f_72Tmode = 1;
+  k72::ui::push_message_box_answer(IDOK);      // "Communication error" of the read
+  k72::ui::push_message_box_answer(IDOK);      // the check's own
+  k72::ui::push_message_box_answer(IDCANCEL);  // no media: give up
+  preferences([&](HWND sheet) { press(show_page(sheet, kMaintenanceTab), IDC_MT_TRANSFER); });
+  EXPECT_EQ(message_texts(), (std::vector<std::u16string>{
+                                 u"Communication error", u"Communication error",
+                                 u"No media detected. Place the disc on the tray, then click OK."}));
+  EXPECT_EQ(count_commands("M110000"), 0);
+  EXPECT_EQ(attributes() & (PRINTER_ATTRIBUTE_QUEUED | PRINTER_ATTRIBUTE_DIRECT), DWORD{PRINTER_ATTRIBUTE_QUEUED});
+}
 
 }  // namespace

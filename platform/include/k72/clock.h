@@ -18,6 +18,12 @@ void set_time_scale(double scale);
 uint64_t platform_ms();
 // Sleeps ms platform milliseconds (ms * scale real time).
 void sleep_platform_ms(uint64_t ms);
+// For polls that wait on another process (a job, the spooler): the platform
+// milliseconds to Sleep between two polls, ms but never less than
+// kMinPollRealMs of real time, so that a small time scale never turns a
+// poll into a busy loop.
+inline constexpr uint64_t kMinPollRealMs = 10;
+uint32_t poll_period_ms(uint32_t ms);
 // The real duration of ms platform milliseconds.
 std::chrono::nanoseconds real_duration(uint64_t platform_ms);
 

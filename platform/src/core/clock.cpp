@@ -1,6 +1,7 @@
 // The scaled platform clock, Sleep, tick counts and calendar time.
 #include "k72/clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -68,6 +69,12 @@ void sleep_platform_ms(uint64_t ms) {
     return;
   }
   std::this_thread::sleep_for(d);
+}
+
+uint32_t poll_period_ms(uint32_t ms) {
+  const double floor_ms = std::ceil(static_cast<double>(kMinPollRealMs) / time_scale());
+  if (floor_ms >= 4.0e9) return 4000000000u;
+  return std::max(ms, static_cast<uint32_t>(floor_ms));
 }
 
 }  // namespace k72
