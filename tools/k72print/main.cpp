@@ -1,25 +1,32 @@
 // k72print: prints PNG and JPEG images on a K-72 queue, one page each.
 //
 //   k72print [--printer NAME] [--copies N] [--output FILE] [--keep-aspect] IMAGE...
+//   k72print --preview OUT.png [--printer NAME] [--keep-aspect] IMAGE
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "image_file.h"
 #include "k72/strings.h"
+#include "preview.h"
 #include "print_job.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: k72print [--printer NAME] [--copies N] [--output FILE] [--keep-aspect] IMAGE...\n"
+    "       k72print --preview OUT.png [--printer NAME] [--keep-aspect] IMAGE\n"
     "Prints PNG and JPEG images, one page each, scaled to fill the disc square.\n"
     "  --printer NAME   the queue (default \"Vorn K-72B(1xx)\")\n"
     "  --copies N       copies of every page, 1 to 999 (default 1)\n"
     "  --output FILE    print into FILE instead of the printer\n"
     "  --keep-aspect    keep the image's proportions, centred on the page\n"
+    "  --preview OUT.png  print nothing: write the picture of the disc as the\n"
+    "                   queue would print IMAGE (the driver's planes, rendered as\n"
+    "                   the emulator renders a print)\n"
     "Exit status: 0 printed, 1 failed (or bad arguments), 2 cancelled.\n";
 
 int fail(const std::string& message) {
@@ -33,6 +40,7 @@ int main(int argc, char** argv) {
   k72print::PrintOptions options;
   options.printer = u"Vorn K-72B(1xx)";
   std::vector<std::string> files;
+  std::optional<std::string> preview;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -53,6 +61,10 @@ int main(int argc, char** argv) {
       const char* v = value();
       if (!v || !*v) return fail("--output needs a file name");
       options.output = v;
+    } else if (a == "--preview") {
+      const char* v = value();
+      if (!v || !*v) return fail("--preview needs a file name for the picture");
+      preview = v;
     } else if (a == "--keep-aspect") {
       options.keep_aspect = true;
     } else if (a == "--") {
@@ -69,6 +81,9 @@ int main(int argc, char** argv) {
     return fail("no image given");
   }
 
+  if (preview && (files.size() != 1 || options.copies != 1 || options.output))
+    return fail("--preview takes one image, without --copies and --output");
+
   // Every image is decoded before the job starts, so a bad file costs nothing.
   std::vector<k72print::Image> images;
   for (const std::string& file : files) {
@@ -78,6 +93,13 @@ int main(int argc, char** argv) {
     images.push_back(std::move(*image));
   }
   options.document = k72::to_utf16(std::filesystem::path(files.front()).filename().string());
+
+  if (preview) {
+    auto shown = k72print::preview_image(options, images.front(), *preview);
+    if (!shown.ok) return fail(shown.message);
+    std::printf("preview %s\n", preview->c_str());
+    return 0;
+  }
 
   auto printed = k72print::print_images(options, images, [](uint32_t id) {
     std::printf("job %u\n", id);

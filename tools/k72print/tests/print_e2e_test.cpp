@@ -206,6 +206,109 @@ TEST_F(PrintEndToEnd, DriverSeesEachPageAsTheEngineDrewIt) {
   EXPECT_FALSE(fs::exists(pages() / "page-6.ppm"));
 }
 
+// The preview is the emulator's picture of the print, made without the
+// printer: the driver's planes of the page with the queue's settings, made
+// into a print file and rendered by the emulator's ink renderer. It matches
+// the print closely, not exactly: a print file carries the driver's linear
+// gamma table (the driver makes it so for every print to a file), while a
+// print on the printer goes through the gamma correction made from the
+// printer's operation memo. Masks, hole and the areas without ink are the
+// same pixels; the inks differ by a few levels.
+struct Picture {
+  std::vector<uint8_t> rgb;  // as decoded: BGR rows
+};
+
+Picture read_picture(const fs::path& file) {
+  std::string error;
+  auto image = k72print::load_image(file, &error);
+  EXPECT_TRUE(image) << file << ": " << error;
+  if (!image) return {};
+  EXPECT_EQ(image->width, 2040);
+  EXPECT_EQ(image->height, 2048);
+  return {std::move(image->bits)};
+}
+
+double mean_difference(const Picture& a, const Picture& b) {
+  if (a.rgb.size() != b.rgb.size() || a.rgb.empty()) return 1e9;
+  double sum = 0;
+  for (size_t i = 0; i < a.rgb.size(); ++i) sum += std::abs(int{a.rgb[i]} - int{b.rgb[i]});
+  return sum / static_cast<double>(a.rgb.size());
+}
+
+TEST_F(PrintEndToEnd, PreviewIsThePictureOfThePrintWithoutThePrinter) {
+  auto photo = k72print_test::pattern_bgr(301, 207, 5);
+  ASSERT_TRUE(k72print_test::write_png(root.path() / "photo.png", 301, 207, photo));
+  const fs::path state = root.path() / "emu-state";
+  auto slurp = [](const fs::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // Prints the photo on the emulator (print number), then previews it.
+  auto print_and_preview = [&](int number, const std::string& preview, Picture* printed, Picture* shown) {
+    ProgramResult r = print(quoted(root.path() / "photo.png"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_TRUE(k72test::EmulatorProcess::wait_for_pictures(state));
+    ASSERT_EQ(emulator_prints(), static_cast<size_t>(number));
+    const std::string commands = slurp(state / "commands.log");
+    r = print("--preview " + quoted(root.path() / preview) + " " + quoted(root.path() / "photo.png"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("preview "), std::string::npos) << r.out;
+    // Nothing reached the printer.
+    EXPECT_EQ(slurp(state / "commands.log"), commands);
+    EXPECT_EQ(emulator_prints(), static_cast<size_t>(number));
+    EXPECT_EQ(jobs_in_queue(), 0u);
+    char picture[16];
+    std::snprintf(picture, sizeof picture, "%04d.png", number);
+    *printed = read_picture(state / "prints" / picture);
+    *shown = read_picture(root.path() / preview);
+    ASSERT_EQ(printed->rgb.size(), shown->rgb.size());
+    ASSERT_FALSE(printed->rgb.empty());
+    size_t no_ink = 0, no_ink_differs = 0;
+    int most = 0;
+    for (size_t i = 0; i < printed->rgb.size(); i += 3) {
+      const bool white_p = printed->rgb[i] == 255 && printed->rgb[i + 1] == 255 && printed->rgb[i + 2] == 255;
+      const bool white_s = shown->rgb[i] == 255 && shown->rgb[i + 1] == 255 && shown->rgb[i + 2] == 255;
+      no_ink += white_p;
+      no_ink_differs += white_p != white_s;
+      for (size_t c = 0; c < 3; ++c)
+        most = std::max(most, std::abs(int{printed->rgb[i + c]} - int{shown->rgb[i + c]}));
+    }
+    EXPECT_GT(no_ink, 0u);
+    EXPECT_EQ(no_ink_differs, 0u) << "the areas without ink differ";
+    EXPECT_LE(most, 12) << "an ink level differs by more than the gamma tables do";
+    EXPECT_LE(mean_difference(*printed, *shown), 4.0);
+  };
+  Picture print1, preview1, print2, preview2;
+  print_and_preview(1, "neutral.png", &print1, &preview1);
+  // The queue's colour balance moves the preview as it moves the print,
+  // by far more than the preview and the print differ.
+  ASSERT_EQ(run("k72ctl", std::string("printer data '") + kQueue + "' AdjustCyan dword 125").status, 0);
+  print_and_preview(2, "cyan.png", &print2, &preview2);
+  const double balance = mean_difference(preview1, preview2), off = mean_difference(print2, preview2);
+  EXPECT_GT(balance, 3 * off) << balance << " " << off;
+  // The driver's file options question stays as the queue had it.
+  {
+    std::u16string name = k72::to_utf16(kQueue);
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+    DWORD type = 0, value = ~0u, got = 0;
+    std::u16string key = u"DisableFileout";
+    DWORD rc = GetPrinterDataW(h, key.data(), &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &got);
+    ClosePrinter(h);
+    EXPECT_TRUE(rc != ERROR_SUCCESS || value == 0) << value;
+  }
+
+  // One image per preview; a missing queue is reported.
+  ProgramResult r = print("--preview " + quoted(root.path() / "two.png") + " " + quoted(root.path() / "photo.png") +
+                          " " + quoted(root.path() / "photo.png"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(root.path() / "two.png"));
+  r = run("k72print", "--printer nosuchqueue --preview " + quoted(root.path() / "none.png") + " " +
+                          quoted(root.path() / "photo.png"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(root.path() / "none.png"));
+}
+
 TEST_F(PrintEndToEnd, EachJobPrintsByItsOwnOutputAlsoForAPlainUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
   ASSERT_TRUE(spooler.stop());

@@ -1,0 +1,19 @@
+// The picture of a disc as the queue would print an image: the driver makes
+// the page's planes into a print-to-file job on the queue (nothing goes to
+// the printer), and the emulator's printer core and ink renderer turn that
+// byte stream into the picture the emulator would make of the print.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "image_file.h"
+#include "print_job.h"
+
+namespace k72print {
+
+// options.printer and options.keep_aspect are used; the copies are one.
+// On success the PNG is at png. out.message tells what went wrong.
+Outcome preview_image(const PrintOptions& options, const Image& image, const std::filesystem::path& png);
+
+}  // namespace k72print
