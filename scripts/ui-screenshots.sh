@@ -50,7 +50,11 @@ done
 "$bin/k72msgr-screenshot" "$out/fileout-dialog-en.png" "$out/fileout-dialog-ja.png"
 # The service tools against the same printer.
 "$bin/armmode-screenshot" "$out/armmode-en.png" "$out/armmode-ja.png"
-"$bin/k72setdata-screenshot" "$out/setdata-en.png" "$out/setdata-ja.png" >/dev/null
+# The setdata tool's pictures come after a load and a compare through the
+# printer; a run that could not save them is tried once more, and said so.
+"$bin/k72setdata-screenshot" "$out/setdata-en.png" "$out/setdata-ja.png" >/dev/null ||
+  { echo "k72setdata-screenshot: trying once more" >&2
+    "$bin/k72setdata-screenshot" "$out/setdata-en.png" "$out/setdata-ja.png" >/dev/null; }
 "$bin/k72fwupdater-screenshot" "$out/fwupdater-en.png" "$out/fwupdater-ja.png" >/dev/null
 # Setup (install mode with the list, uninstall mode after the work) and the
 # launcher, on a private root with a copy of the built medium.
