@@ -100,8 +100,10 @@ int main(int argc, char** argv) {
   }
   setenv("K72_UI_BACKEND", "qt", 1);
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  fs::create_directories(argv[1]);
-  int rc = shots(argv[1], "en_US.UTF-8", "en");
-  rc |= shots(argv[1], "ja_JP.UTF-8", "ja");
+  // Setup runs in the medium's folder: the pictures' folder is taken first.
+  fs::path out = fs::absolute(argv[1]);
+  fs::create_directories(out);
+  int rc = shots(out, "en_US.UTF-8", "en");
+  rc |= shots(out, "ja_JP.UTF-8", "ja");
   return rc;
 }

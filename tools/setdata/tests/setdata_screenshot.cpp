@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   tooltest::use_offscreen_qt();
+  // The tool works in its setdata folder's parent: the pictures' paths are
+  // taken before it changes the current folder.
+  const std::string shots[2] = {fs::absolute(argv[1]).string(), fs::absolute(argv[2]).string()};
   fs::path work = fs::temp_directory_path() / ("k72setdata-shot-" + std::to_string(getpid()));
   fs::create_directories(work / "setdata");
   // The K-72C's files: the same data under a "C" setdata name.
@@ -52,7 +55,7 @@ int main(int argc, char** argv) {
       std::ofstream(changed, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     operate(IDC_SD_COMPARE);
-    if (!tooltest::save(dlg, argv[1 + ja], "k72setdata-screenshot")) rc = 1;
+    if (!tooltest::save(dlg, shots[ja], "k72setdata-screenshot")) rc = 1;
     if (dlg) {
       k72::ui::push_message_box_answer(IDYES);
       k72::ui::click(GetDlgItem(dlg, IDCANCEL));
