@@ -86,6 +86,9 @@ class QueueJob {
   bool grey() const { return grey_; }
 
   bool add_page(const Image& page) {
+    // The picture of the first page, while the job's settings hold and
+    // before the print's own pages reach the spooler.
+    if (pages_ == 0) app().previews.make(job_, queue_, page);
     std::string error;
     if (!doc_->add_page(page, &error)) return fail(error);
     ++pages_;
