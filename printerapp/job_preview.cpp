@@ -32,11 +32,14 @@ void JobPreviews::make(pappl_job_t* job, const std::u16string& queue, const k72p
     late = std::chrono::steady_clock::now() > until;
     return late || papplJobIsCanceled(job);
   };
+  const auto started = std::chrono::steady_clock::now();
   k72print::Outcome made = k72print::preview_image(options, page, png, hooks);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   PreviewState state;
   state.ready = made.ok;
   if (made.ok) {
     state.png = png;
+    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Preview made in %.1f s.", seconds);
   } else {
     state.message = late                 ? "the preview took too long and was given up"
                     : made.message.empty() ? "the preview was cancelled with the job"

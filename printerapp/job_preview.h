@@ -1,10 +1,10 @@
 // Pictures of the jobs' discs for the web interface: the first page of a
 // job, as the app drew it for the driver, made into the queue's print file
 // and rendered by the emulator's ink renderer (k72print's preview). The
-// preview is made while the job holds its per-job settings, before its
-// first page goes to the spooler, so it shows the disc size, colour
-// matching and balance the print uses. The print itself never depends on
-// it: a preview that fails or takes too long is only a text on the page.
+// job makes it after its print, while it still holds its per-job
+// settings, so it shows the disc size, colour matching and balance the
+// print used. The print never depends on it: a preview that fails or
+// takes too long is only a text on the job's page.
 #pragma once
 
 #include <pappl/pappl.h>
@@ -25,8 +25,9 @@ namespace k72app {
 
 // Previews older than the last this many are removed.
 constexpr size_t kMaxPreviews = 100;
-// A preview that has not ended by then is given up (the print goes on).
-constexpr std::chrono::seconds kPreviewLimit{30};
+// A preview that has not ended by then is given up (the next job waits
+// no longer than that for a print file that never ends).
+constexpr std::chrono::seconds kPreviewLimit{60};
 
 struct PreviewState {
   bool ready = false;       // the picture is at png

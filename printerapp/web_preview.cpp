@@ -97,9 +97,8 @@ std::string no_picture_text(ipp_jstate_t state, const std::optional<PreviewState
     case IPP_JSTATE_PENDING:
     case IPP_JSTATE_HELD:
     case IPP_JSTATE_STOPPED:
-      return "The preview is made when the job starts printing.";
     case IPP_JSTATE_PROCESSING:
-      return "The preview is being made.";
+      return "The preview is made when the disc has been printed.";
     default:
       return std::string("No preview: the job printed no page") + (message && *message ? " (" + std::string(message) + ")" : "") + ".";
   }
@@ -132,7 +131,7 @@ bool serve_job(pappl_client_t* client, void* data) {
   papplClientHTMLPuts(client, "</tbody></table>\n");
   if (preview && preview->ready) {
     papplClientHTMLPrintf(client,
-                          "<p>The disc as it is printed (the driver's planes for the first page with the job's "
+                          "<p>The disc as printed (the driver's planes for the first page with the job's "
                           "settings):</p>\n<p><img src=\"%s?id=%d\" alt=\"Preview of job %d\" "
                           "style=\"width:480px;max-width:100%%;\"></p>\n",
                           pages->picture.c_str(), *id, *id);

@@ -438,6 +438,7 @@ TEST_F(PrinterApp, AJobsPageShowsItsDiscAsPrintedWithoutThePrinter) {
   std::string error;
   const int id = print_file(app.port(), kQueue, file("half.png"), "image/png", {}, 1, &error);
   ASSERT_GT(id, 0) << error;
+  // The job ends once its preview is made.
   auto done = wait_job(app.port(), kQueue, id);
   ASSERT_TRUE(done);
   EXPECT_EQ(done->state, IPP_JSTATE_COMPLETED) << done->message;
