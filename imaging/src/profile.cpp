@@ -1,5 +1,6 @@
 // Conversion of the page raster from sRGB to the printer's CMYK through an
 // ICC profile, with Little CMS loaded from the profile's own folder.
+#include "clut_plugin.h"
 #include "host_path.h"
 #include "parallel.h"
 #include "rovu_state.h"
@@ -52,7 +53,12 @@ struct Lcms {
   void* out_profile = nullptr;
   void* in_profile = nullptr;
   void* transform = nullptr;
+  rovu::clut::Plugin* plugin = nullptr;  // the table plug-in's context, if used
 };
+
+void* find_quietly(void* lib, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), name));
+}
 
 // Finds an entry point; logs the failure with the error number.
 void* bind(Lcms& l, const char* name) {
@@ -75,7 +81,9 @@ void release(Lcms& l) {
       if (l.in_profile) close(l.in_profile);
     }
   }
+  rovu::clut::close(l.plugin);
   l.transform = l.out_profile = l.in_profile = nullptr;
+  l.plugin = nullptr;
 }
 
 int convert(Lcms& l, const BYTE* input, BYTE* output, INT width, INT rows, const char* profile,
@@ -104,7 +112,11 @@ int convert(Lcms& l, const BYTE* input, BYTE* output, INT width, INT rows, const
   }
   auto create = reinterpret_cast<CreateTransformFn>(bind(l, "cmsCreateTransform"));
   if (!create) return 0;
-  l.transform = create(l.in_profile, kTypeBgr8, l.out_profile, kTypeCmyk8, lcms_intent, flags);
+  l.plugin = rovu::clut::open(find_quietly, l.lib);
+  if (l.plugin)
+    l.transform = rovu::clut::create_transform(l.plugin, l.in_profile, kTypeBgr8, l.out_profile, kTypeCmyk8,
+                                               lcms_intent, flags);
+  if (!l.transform) l.transform = create(l.in_profile, kTypeBgr8, l.out_profile, kTypeCmyk8, lcms_intent, flags);
   if (!l.transform) {
     rovu::log_dec("cmsCreateTransform:GLE:", ERROR_INVALID_PARAMETER);
     return 0;
