@@ -1,31 +1,37 @@
 #!/usr/bin/env bash
 # Benchmark figures on one 2040 x 2048 page: the image-processing library,
-# and the driver's whole page in file-out mode (k72-page-bench).
-# Usage: scripts/bench.sh BUILD_DIR [--callgrind] [--imaging | --page] [google-benchmark flags]
+# the driver's whole page in file-out mode (k72-page-bench), and the print
+# path end to end, k72print to the emulator (k72-print-bench).
+# Usage: scripts/bench.sh BUILD_DIR [--callgrind] [--imaging | --page | --print] [google-benchmark flags]
 #   --callgrind  also count instructions with callgrind (valgrind)
 #   --imaging    only the image-processing library's figures
 #   --page       only the page's figures
+#   --print      only the end-to-end print figures
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 [ $# -gt 0 ] && shift
 bench=$build/bin/k72-imaging-bench
 page_bench=$build/bin/k72-page-bench
+print_bench=$build/bin/k72-print-bench
 package=$build/share/colourpack/20070417B00
 
 callgrind=0
 imaging=1
 page=1
+print=1
 args=()
 for a in "$@"; do
   case "$a" in
     --callgrind) callgrind=1 ;;
-    --imaging) page=0 ;;
-    --page) imaging=0 ;;
+    --imaging) page=0; print=0 ;;
+    --page) imaging=0; print=0 ;;
+    --print) imaging=0; page=0 ;;
     *) args+=("$a") ;;
   esac
 done
 [ $imaging -eq 0 ] || [ -x "$bench" ] || { echo "bench.sh: $bench is not built" >&2; exit 1; }
 [ $page -eq 0 ] || [ -x "$page_bench" ] || { echo "bench.sh: $page_bench is not built" >&2; exit 1; }
+[ $print -eq 0 ] || [ -x "$print_bench" ] || { echo "bench.sh: $print_bench is not built" >&2; exit 1; }
 if [ $callgrind -eq 1 ]; then
   command -v valgrind >/dev/null || { echo "bench.sh: valgrind is not installed" >&2; exit 1; }
 fi
@@ -85,4 +91,9 @@ if [ $page -eq 1 ] && [ $callgrind -eq 1 ]; then
         n = $1; gsub(/,/, "", n)
         if ($1 ~ /^[0-9,]+$/ && name != "" && !seen[name]++) printf "    %15s  %5.1f %%  %s\n", $1, 100 * n / total, name }'
   fi
+fi
+
+if [ $print -eq 1 ]; then
+  echo
+  K72_BUILD_DIR="$build" "$print_bench"
 fi
