@@ -209,6 +209,10 @@ void BM_Planes(benchmark::State& state, int kind) {
   fx.rovu.FreeResource();
 }
 
+// Thermal method 2, four planes on one thread: at most this long and at
+// most this share of the bare Little CMS transform of the same page.
+constexpr double kMethod2TargetMs = 60.0, kMethod2TargetRatio = 0.55;
+
 // Collects each figure's time per iteration and prints the ratios the
 // library is judged by after the usual table.
 class Summary : public benchmark::ConsoleReporter {
@@ -233,18 +237,25 @@ class Summary : public benchmark::ConsoleReporter {
     for (const std::string& name : names)
       if (double v = get(name); v > 0) std::printf("  %-52s %8.1f ms  %5.2f x\n", name.c_str(), v, v / lcms);
     // The colour conversion of the page on one thread, against the bare
-    // cmsDoTransform of the same buffer in this run.
+    // cmsDoTransform of the same buffer in this run: the plug-in's transform
+    // alone, and NCA2_GetProfile (a kept transform after its first call).
     const double bare = get(kBareName);
-    std::printf("\nColour conversion of the page, one thread (target <= %.0f ms and <= %.2f x the bare cmsDoTransform):\n",
-                kConversionMs, kConversionRatio);
     for (const char* name : {kPluginName, "NCA2_GetProfile"}) {
       const double v = get(name);
-      if (v <= 0 || bare <= 0) {
-        std::printf("  %-52s not measured\n", name);
-        continue;
-      }
+      if (v <= 0 || bare <= 0) continue;
       const bool met = v <= kConversionMs && v / bare <= kConversionRatio;
-      std::printf("  %-52s %8.1f ms  %5.2f x bare (%.1f ms)  %s\n", name, v, v / bare, bare, met ? "met" : "not met");
+      std::printf("\nTarget: colour conversion, one thread, %s: %.1f ms (<= %.0f ms), %.2f x the bare "
+                  "cmsDoTransform of %.1f ms (<= %.2f x): %s",
+                  name, v, kConversionMs, v / bare, bare, kConversionRatio, met ? "met" : "not met");
+    }
+    std::printf("\n");
+    // Method 2's figure is the whole of ROVU_ProcessOnePlane (screen,
+    // averages, thermal correction) for the four planes in turn.
+    if (double m2 = get("ROVU_ProcessOnePlane method 2/plane:4/threads:1"); m2 > 0) {
+      const bool met = m2 <= kMethod2TargetMs && m2 / lcms <= kMethod2TargetRatio;
+      std::printf("\nTarget: thermal method 2, four planes, one thread: %.1f ms (<= %.0f ms), %.2f x the bare "
+                  "transform (<= %.2f x): %s\n",
+                  m2, kMethod2TargetMs, m2 / lcms, kMethod2TargetRatio, met ? "met" : "not met");
     }
   }
 
