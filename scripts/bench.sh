@@ -70,7 +70,7 @@ fi
 
 if [ $page -eq 1 ] && [ $callgrind -eq 1 ]; then
   echo
-  echo "Instructions of one page (callgrind, DrvSendPage only, K72_IMAGING_THREADS=1):"
+  echo "Instructions of one page (callgrind, the DrvSendPage of a page after the first, K72_IMAGING_THREADS=1):"
   valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$tmp/page.out" \
     "$page_bench" --once 1 >/dev/null 2>"$tmp/page.log" || { echo "  page failed:"; cat "$tmp/page.log"; exit 1; }
   # tificc is counted whole: reading and writing the TIFF files included.
@@ -82,7 +82,7 @@ if [ $page -eq 1 ] && [ $callgrind -eq 1 ]; then
   printf '  %-12s %15s\n' DrvSendPage "$page_ir" "tificc -n" "$tificc_ir"
   awk -v p="$page_ir" -v t="$tificc_ir" 'BEGIN {
     r = p / t
-    printf "  instructions, 1 thread / tificc  %6.2f x  (target <= 1.50 x)  %s\n", r, r <= 1.5 ? "met" : "NOT MET" }'
+    printf "  instructions, 1 thread / tificc  %6.2f x  (target <= 0.80 x)  %s\n", r, r <= 0.8 ? "met" : "NOT MET" }'
   if command -v callgrind_annotate >/dev/null; then
     echo "  where they go (inclusive, largest first):"
     callgrind_annotate --auto=no --inclusive=yes --threshold=100 "$tmp/page.out" 2>/dev/null |
