@@ -468,6 +468,29 @@ TEST_F(PrinterApp, AJobsPageShowsItsDiscAsPrintedWithoutThePrinter) {
     EXPECT_GT(none[0] + none[1] + none[2], 3 * 240) << -dx;
   }
 
+  // An 80 mm job's preview has the job's disc: the 80 mm diameter, with
+  // the off-disc grey where the 120 mm disc had ink.
+  fs::path scenario = file("8cm.json");
+  std::ofstream(scenario) << R"({"printer": {"medium": "8cm"}})";
+  ASSERT_TRUE(root.restart_emulator(scenario, &error)) << error;
+  int small = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  do {  // until the application has seen the new medium
+    small = print_file(app.port(), kQueue, file("half.png"), "image/png", {{"media", "om_disc-80mm_80x80mm"}}, 1,
+                       &error);
+    ASSERT_GT(small, 0) << error;
+    done = wait_job(app.port(), kQueue, small);
+    ASSERT_TRUE(done);
+  } while (done->state != IPP_JSTATE_COMPLETED && std::chrono::steady_clock::now() < until);
+  ASSERT_EQ(done->state, IPP_JSTATE_COMPLETED) << done->message;
+  auto eighty = fetch_preview(app.port(), small, file("preview80.png"), &status);
+  ASSERT_TRUE(eighty) << "status " << status;
+  const auto off_disc = pixel(*eighty, 2, 2);
+  EXPECT_EQ(pixel(*eighty, 1020 - 800, 1024), off_disc);
+  auto ink = pixel(*eighty, 1020 - 500, 1024);
+  EXPECT_LT(ink[0] + ink[1] + ink[2], 3 * 96);
+  EXPECT_NE(pixel(*picture, 1020 - 800, 1024), off_disc);
+
   // A document that cannot be rendered: no picture, a text saying why.
   std::ofstream(file("bad.pdf")) << "%PDF-1.4\n1 0 obj << /Type /Catalog >> garbage";
   const int bad = print_file(app.port(), kQueue, file("bad.pdf"), "application/pdf", {}, 1, &error);
