@@ -173,6 +173,10 @@ void BM_Planes(benchmark::State& state, int kind) {
   fx.rovu.FreeResource();
 }
 
+// Thermal method 2, four planes on one thread: at most this long and at
+// most this share of the bare Little CMS transform of the same page.
+constexpr double kMethod2TargetMs = 60.0, kMethod2TargetRatio = 0.55;
+
 // Collects each figure's time per iteration and prints the ratios the
 // library is judged by after the usual table.
 class Summary : public benchmark::ConsoleReporter {
@@ -196,6 +200,14 @@ class Summary : public benchmark::ConsoleReporter {
         names.push_back(std::string("ROVU_ProcessOnePlane ") + kind + "/plane:4/threads:" + std::to_string(threads));
     for (const std::string& name : names)
       if (double v = get(name); v > 0) std::printf("  %-52s %8.1f ms  %5.2f x\n", name.c_str(), v, v / lcms);
+    // Method 2's figure is the whole of ROVU_ProcessOnePlane (screen,
+    // averages, thermal correction) for the four planes in turn.
+    if (double m2 = get("ROVU_ProcessOnePlane method 2/plane:4/threads:1"); m2 > 0) {
+      const bool met = m2 <= kMethod2TargetMs && m2 / lcms <= kMethod2TargetRatio;
+      std::printf("\nTarget: thermal method 2, four planes, one thread: %.1f ms (<= %.0f ms), %.2f x the bare "
+                  "transform (<= %.2f x): %s\n",
+                  m2, kMethod2TargetMs, m2 / lcms, kMethod2TargetRatio, met ? "met" : "not met");
+    }
   }
 
  private:
