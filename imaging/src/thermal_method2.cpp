@@ -207,9 +207,11 @@ K72_AVX2 int method2_levels_avx2(const Method2Row& w, int begin, int end) {
     if constexpr (kTable) {
       // A scale of zero or below has n = 0 and its own entry of P = 1.
       const __m256i at = _mm256_add_epi32(offset, n);
-      const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
-      f_lo = _mm256_mask_i32gather_pd(one, factors, _mm256_castsi256_si128(at), all, 8);
-      f_hi = _mm256_mask_i32gather_pd(one, factors, _mm256_extracti128_si256(at, 1), all, 8);
+      const __m128i a_lo = _mm256_castsi256_si128(at), a_hi = _mm256_extracti128_si256(at, 1);
+      const uint64_t q0 = static_cast<uint64_t>(_mm_cvtsi128_si64(a_lo)), q1 = static_cast<uint64_t>(_mm_extract_epi64(a_lo, 1));
+      const uint64_t q2 = static_cast<uint64_t>(_mm_cvtsi128_si64(a_hi)), q3 = static_cast<uint64_t>(_mm_extract_epi64(a_hi, 1));
+      f_lo = _mm256_setr_pd(factors[static_cast<uint32_t>(q0)], factors[q0 >> 32], factors[static_cast<uint32_t>(q1)], factors[q1 >> 32]);
+      f_hi = _mm256_setr_pd(factors[static_cast<uint32_t>(q2)], factors[q2 >> 32], factors[static_cast<uint32_t>(q3)], factors[q3 >> 32]);
     } else {
       // Remaining fraction from the remembered powers; the few lanes that
       // miss are computed one by one and put in place.
