@@ -142,7 +142,8 @@ K72_AVX2 int method2_levels_avx2(const Method2Row& w, int begin, int end) {
   const __m256d one_minus_e = _mm256_set1_pd(1.0 - w.E), e_plus_kc = _mm256_set1_pd(w.E + w.Kc);
   const __m256d one = _mm256_set1_pd(1.0), eighth = _mm256_set1_pd(0.125);
   // Locals, so that the stores below cannot be taken to change them.
-  const uint8_t *const arow = w.arow, *const brow = w.brow;
+  const uint8_t *const arow = w.arow, *const brow = w.brow, *const output = w.output;
+  uint8_t* const row = w.row;
   const uint32_t *const K0p = w.K0p, *const K1p = w.K1p, *const K2p = w.K2p;
   uint32_t *const K0 = w.K0, *const K1 = w.K1, *const K2 = w.K2;
   const int32_t* const scale_entry = w.scale_entry;
@@ -248,23 +249,21 @@ K72_AVX2 int method2_levels_avx2(const Method2Row& w, int begin, int end) {
     // Below 0 or above 255 (unsigned above 255) is 255.
     i = _mm256_min_epu32(i, k255);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(K2 + x), _mm256_or_si256(i, _mm256_slli_epi32(offset, kOffsetShift)));
+    const __m256i at = _mm256_or_si256(_mm256_slli_epi32(i, 8), load_u8x8(row + x));
+    const __m128i a_lo = _mm256_castsi256_si128(at), a_hi = _mm256_extracti128_si256(at, 1);
+    const uint64_t q0 = static_cast<uint64_t>(_mm_cvtsi128_si64(a_lo)), q1 = static_cast<uint64_t>(_mm_extract_epi64(a_lo, 1));
+    const uint64_t q2 = static_cast<uint64_t>(_mm_cvtsi128_si64(a_hi)), q3 = static_cast<uint64_t>(_mm_extract_epi64(a_hi, 1));
+    const uint64_t bytes = uint64_t{output[static_cast<uint32_t>(q0)]} | uint64_t{output[q0 >> 32]} << 8 |
+                           uint64_t{output[static_cast<uint32_t>(q1)]} << 16 | uint64_t{output[q1 >> 32]} << 24 |
+                           uint64_t{output[static_cast<uint32_t>(q2)]} << 32 | uint64_t{output[q2 >> 32]} << 40 |
+                           uint64_t{output[static_cast<uint32_t>(q3)]} << 48 | uint64_t{output[q3 >> 32]} << 56;
+    memcpy(row + x, &bytes, 8);
   }
   return x;
 }
 
-// Output of columns [begin, end) from the levels the first walk stored,
-// through the plane's table (plain loads beat a gather of the table
-// entries and the arithmetic after it).
-void method2_output(const Method2Row& w, int begin, int end) {
-  uint8_t* const row = w.row;
-  const uint32_t* const K2 = w.K2;
-  const uint8_t* const output = w.output;
-  for (int x = begin; x < end; ++x) row[x] = output[(K2[x] & kLevelMask) << 8 | row[x]];
-}
-
 K72_AVX2 int method2_inner_avx2(const Method2Row& w, int begin, int end) {
   const int x = w.factors ? method2_levels_avx2<true>(w, begin, end) : method2_levels_avx2<false>(w, begin, end);
-  method2_output(w, begin, x);
   return x;
 }
 #endif
