@@ -123,14 +123,12 @@ void method2_pixels(const Method2Row& w, int x, int end) {
 
 #if K72_HAVE_AVX2
 // Columns [begin, end) within 1 .. X-2, eight at a time (both neighbours
-// exist), in two walks along the row: the first carries the history and
-// finds the levels, the second turns levels into output. Each walk's
-// groups of eight are independent of one another, so the processor
-// overlaps many of them instead of waiting on one long chain of lookups.
-// With a factor table (kTable) the factor of (T, n) is read at the
+// exist). With a factor table (kTable) the factor of (T, n) is read at the
 // temperature's offset plus n; without one, the remembered powers serve.
+// The output comes from the plane's table of levels and screened values.
+// Table reads are plain loads by lane (faster here than gathers).
 template <bool kTable>
-K72_AVX2 int method2_levels_avx2(const Method2Row& w, int begin, int end) {
+K72_AVX2 int method2_group_avx2(const Method2Row& w, int begin, int end) {
   // |a - b| >= d / 2 for integers is |a - b| >= ceil(d / 2).
   const __m256i half_d = _mm256_set1_epi32((w.d + 1) / 2), half_d_minus_1 = _mm256_set1_epi32((w.d + 1) / 2 - 1);
   const __m256i zero_i = _mm256_setzero_si256(), one_i = _mm256_set1_epi32(1);
@@ -208,11 +206,9 @@ K72_AVX2 int method2_levels_avx2(const Method2Row& w, int begin, int end) {
     if constexpr (kTable) {
       // A scale of zero or below has n = 0 and its own entry of P = 1.
       const __m256i at = _mm256_add_epi32(offset, n);
-      const __m128i a_lo = _mm256_castsi256_si128(at), a_hi = _mm256_extracti128_si256(at, 1);
-      const uint64_t q0 = static_cast<uint64_t>(_mm_cvtsi128_si64(a_lo)), q1 = static_cast<uint64_t>(_mm_extract_epi64(a_lo, 1));
-      const uint64_t q2 = static_cast<uint64_t>(_mm_cvtsi128_si64(a_hi)), q3 = static_cast<uint64_t>(_mm_extract_epi64(a_hi, 1));
-      f_lo = _mm256_setr_pd(factors[static_cast<uint32_t>(q0)], factors[q0 >> 32], factors[static_cast<uint32_t>(q1)], factors[q1 >> 32]);
-      f_hi = _mm256_setr_pd(factors[static_cast<uint32_t>(q2)], factors[q2 >> 32], factors[static_cast<uint32_t>(q3)], factors[q3 >> 32]);
+      const Lanes8 k = lanes8(at);
+      f_lo = _mm256_setr_pd(factors[k[0]], factors[k[1]], factors[k[2]], factors[k[3]]);
+      f_hi = _mm256_setr_pd(factors[k[4]], factors[k[5]], factors[k[6]], factors[k[7]]);
     } else {
       // Remaining fraction from the remembered powers; the few lanes that
       // miss are computed one by one and put in place.
@@ -249,22 +245,16 @@ K72_AVX2 int method2_levels_avx2(const Method2Row& w, int begin, int end) {
     // Below 0 or above 255 (unsigned above 255) is 255.
     i = _mm256_min_epu32(i, k255);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(K2 + x), _mm256_or_si256(i, _mm256_slli_epi32(offset, kOffsetShift)));
-    const __m256i at = _mm256_or_si256(_mm256_slli_epi32(i, 8), load_u8x8(row + x));
-    const __m128i a_lo = _mm256_castsi256_si128(at), a_hi = _mm256_extracti128_si256(at, 1);
-    const uint64_t q0 = static_cast<uint64_t>(_mm_cvtsi128_si64(a_lo)), q1 = static_cast<uint64_t>(_mm_extract_epi64(a_lo, 1));
-    const uint64_t q2 = static_cast<uint64_t>(_mm_cvtsi128_si64(a_hi)), q3 = static_cast<uint64_t>(_mm_extract_epi64(a_hi, 1));
-    const uint64_t bytes = uint64_t{output[static_cast<uint32_t>(q0)]} | uint64_t{output[q0 >> 32]} << 8 |
-                           uint64_t{output[static_cast<uint32_t>(q1)]} << 16 | uint64_t{output[q1 >> 32]} << 24 |
-                           uint64_t{output[static_cast<uint32_t>(q2)]} << 32 | uint64_t{output[q2 >> 32]} << 40 |
-                           uint64_t{output[static_cast<uint32_t>(q3)]} << 48 | uint64_t{output[q3 >> 32]} << 56;
+    const Lanes8 out_at = lanes8(_mm256_or_si256(_mm256_slli_epi32(i, 8), load_u8x8(row + x)));
+    uint64_t bytes = 0;
+    for (int j = 0; j < 8; ++j) bytes |= uint64_t{output[out_at[j]]} << (8 * j);
     memcpy(row + x, &bytes, 8);
   }
   return x;
 }
 
 K72_AVX2 int method2_inner_avx2(const Method2Row& w, int begin, int end) {
-  const int x = w.factors ? method2_levels_avx2<true>(w, begin, end) : method2_levels_avx2<false>(w, begin, end);
-  return x;
+  return w.factors ? method2_group_avx2<true>(w, begin, end) : method2_group_avx2<false>(w, begin, end);
 }
 #endif
 
