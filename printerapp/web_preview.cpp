@@ -99,9 +99,14 @@ std::string no_picture_text(ipp_jstate_t state, const std::optional<PreviewState
     case IPP_JSTATE_STOPPED:
     case IPP_JSTATE_PROCESSING:
       return "The preview is made when the disc has been printed.";
+    case IPP_JSTATE_CANCELED:
+      return "No preview: the job was cancelled.";
     default:
-      return std::string("No preview: the job printed no page") + (message && *message ? " (" + std::string(message) + ")" : "") + ".";
+      break;
   }
+  std::string text = "No preview: the job printed no page";
+  if (message && *message) text += std::string(" (") + message + ")";
+  return text + ".";
 }
 
 bool serve_job(pappl_client_t* client, void* data) {
