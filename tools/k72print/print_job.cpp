@@ -140,14 +140,27 @@ void Document::abort() {
   dc_ = nullptr;
 }
 
-Outcome print_images(const PrintOptions& options, const std::vector<Image>& images,
-                     const std::function<void(uint32_t)>& on_job) {
+Outcome print_files(const PrintOptions& options, const std::vector<std::filesystem::path>& files,
+                    const std::function<void(uint32_t)>& on_job) {
   Outcome out;
+  for (const auto& file : files) {
+    if (!probe_image(file, &out.message)) {
+      out.message = file.string() + ": " + out.message;
+      return out;
+    }
+  }
   auto doc = Document::start(options, &out);
   if (!doc) return out;
   if (on_job) on_job(doc->job_id());
-  for (const Image& image : images) {
-    if (!doc->add_page(image, &out.message)) return out;
+  for (const auto& file : files) {
+    std::string error;
+    auto image = load_image(file, &error);
+    if (!image) {
+      doc->abort();
+      out.message = file.string() + ": " + error;
+      return out;
+    }
+    if (!doc->add_page(*image, &out.message)) return out;
   }
   return doc->finish();
 }

@@ -74,6 +74,94 @@ Axis make_axis(int32_t dest_start, int32_t dest_extent, int32_t dest_size, int64
   return a;
 }
 
+
+// Nearest neighbour: each destination pixel copies the source pixel under
+// its centre. The columns' source offsets are worked out once per call.
+void nearest_rows(SURFOBJ* target, const Source& src, const Axis& ax, const Axis& ay) {
+  constexpr ptrdiff_t kSkip = -1;
+  std::vector<ptrdiff_t> col_offset(ax.fp.size());
+  for (size_t k = 0; k < ax.fp.size(); ++k) {
+    int64_t col = ax.fp[k] >> 16;
+    col_offset[k] = col < 0 || col >= src.width ? kSkip : static_cast<ptrdiff_t>(col) * src.bytes_per_pixel;
+  }
+  for (int64_t y = ay.lo; y < ay.hi; ++y) {
+    int64_t row = ay.fp[static_cast<size_t>(y - ay.lo)] >> 16;
+    if (row < 0 || row >= src.height) continue;
+    const uint8_t* in = src.pixel(0, row);
+    uint8_t* out = row_of(target, static_cast<int32_t>(y)) + ax.lo * 3;
+    for (size_t k = 0; k < col_offset.size(); ++k) {
+      if (col_offset[k] == kSkip) continue;
+      const uint8_t* p = in + col_offset[k];
+      out[3 * k] = p[0];
+      out[3 * k + 1] = p[1];
+      out[3 * k + 2] = p[2];
+    }
+  }
+}
+
+// Where one destination column blends from: the byte offsets of its two
+// source columns and the weight of the second, 0 to 0x10000.
+struct BlendColumn {
+  size_t left, right;
+  uint32_t weight;
+};
+
+// The horizontal blend of one source row for every destination column,
+// per channel: left * (0x10000 - w) + right * w (at most 255 << 16).
+void blend_across(const uint8_t* in, const std::vector<BlendColumn>& cols, uint32_t* out) {
+  for (size_t k = 0; k < cols.size(); ++k) {
+    const uint8_t* a = in + cols[k].left;
+    const uint8_t* b = in + cols[k].right;
+    const uint32_t w = cols[k].weight, v = 0x10000 - w;
+    out[3 * k] = a[0] * v + b[0] * w;
+    out[3 * k + 1] = a[1] * v + b[1] * w;
+    out[3 * k + 2] = a[2] * v + b[2] * w;
+  }
+}
+
+// HALFTONE: the bilinear blend of the four source pixels around each
+// destination pixel's centre, rounded from 32 fractional bits. The blend
+// is separable and exact in integers, so the horizontal blend of a source
+// row is made once and kept while the next destination rows use it.
+void blend_rows(SURFOBJ* target, const Source& src, const Axis& ax, const Axis& ay) {
+  std::vector<BlendColumn> cols(ax.fp.size());
+  for (size_t k = 0; k < ax.fp.size(); ++k) {
+    int64_t u = ax.fp[k] - 0x8000;
+    int64_t c0 = std::clamp<int64_t>(u >> 16, ax.clamp_lo, ax.clamp_hi);
+    int64_t c1 = std::clamp<int64_t>((u >> 16) + 1, ax.clamp_lo, ax.clamp_hi);
+    uint32_t fx = (u >> 16) < ax.clamp_lo ? 0 : static_cast<uint32_t>(u & 0xFFFF);
+    cols[k] = {static_cast<size_t>(c0) * src.bytes_per_pixel, static_cast<size_t>(c1) * src.bytes_per_pixel, fx};
+  }
+  const size_t n = 3 * cols.size();
+  std::vector<uint32_t> upper(n), lower(n);
+  int64_t upper_row = -1, lower_row = -1;  // the source rows the two hold
+  for (int64_t y = ay.lo; y < ay.hi; ++y) {
+    int64_t v = ay.fp[static_cast<size_t>(y - ay.lo)] - 0x8000;
+    int64_t r0 = std::clamp<int64_t>(v >> 16, ay.clamp_lo, ay.clamp_hi);
+    int64_t r1 = std::clamp<int64_t>((v >> 16) + 1, ay.clamp_lo, ay.clamp_hi);
+    uint64_t fy = (v >> 16) < ay.clamp_lo ? 0 : static_cast<uint64_t>(v & 0xFFFF);
+    if (r0 != upper_row) {
+      if (r0 == lower_row) {
+        std::swap(upper, lower);
+        std::swap(upper_row, lower_row);
+      } else {
+        blend_across(src.pixel(0, r0), cols, upper.data());
+        upper_row = r0;
+      }
+    }
+    if (r1 != lower_row) {
+      blend_across(src.pixel(0, r1), cols, lower.data());
+      lower_row = r1;
+    }
+    uint8_t* out = row_of(target, static_cast<int32_t>(y)) + ax.lo * 3;
+    const uint64_t wy = fy, vy = 0x10000 - fy;
+    for (size_t i = 0; i < n; ++i) {
+      uint64_t value = upper[i] * vy + lower[i] * wy;
+      out[i] = static_cast<uint8_t>((value + (uint64_t{1} << 31)) >> 32);
+    }
+  }
+}
+
 }  // namespace
 
 size_t dib_stride(const BITMAPINFOHEADER& h) {
@@ -100,41 +188,10 @@ uint32_t stretch_dib(SURFOBJ* target, const StretchDib& op) {
   Axis ay = make_axis(op.y_dest, op.h_dest, target->sizlBitmap.cy, y_src, op.h_src, height);
   if (ax.clamp_lo > ax.clamp_hi || ay.clamp_lo > ay.clamp_hi) return ERROR_SUCCESS;
   const bool blend = op.mode == HALFTONE;
-
-  for (int64_t y = ay.lo; y < ay.hi; ++y) {
-    int64_t vfp = ay.fp[static_cast<size_t>(y - ay.lo)];
-    uint8_t* out = row_of(target, static_cast<int32_t>(y));
-    if (!blend) {
-      int64_t row = vfp >> 16;
-      if (row < 0 || row >= height) continue;
-      for (int64_t x = ax.lo; x < ax.hi; ++x) {
-        int64_t col = ax.fp[static_cast<size_t>(x - ax.lo)] >> 16;
-        if (col < 0 || col >= src.width) continue;
-        std::memcpy(out + x * 3, src.pixel(col, row), 3);
-      }
-      continue;
-    }
-    // Blend between the two pixel centres around the sample point.
-    int64_t v = vfp - 0x8000;
-    int64_t r0 = std::clamp<int64_t>(v >> 16, ay.clamp_lo, ay.clamp_hi);
-    int64_t r1 = std::clamp<int64_t>((v >> 16) + 1, ay.clamp_lo, ay.clamp_hi);
-    uint64_t fy = (v >> 16) < ay.clamp_lo ? 0 : static_cast<uint64_t>(v & 0xFFFF);
-    for (int64_t x = ax.lo; x < ax.hi; ++x) {
-      int64_t u = ax.fp[static_cast<size_t>(x - ax.lo)] - 0x8000;
-      int64_t c0 = std::clamp<int64_t>(u >> 16, ax.clamp_lo, ax.clamp_hi);
-      int64_t c1 = std::clamp<int64_t>((u >> 16) + 1, ax.clamp_lo, ax.clamp_hi);
-      uint64_t fx = (u >> 16) < ax.clamp_lo ? 0 : static_cast<uint64_t>(u & 0xFFFF);
-      const uint8_t* p00 = src.pixel(c0, r0);
-      const uint8_t* p01 = src.pixel(c1, r0);
-      const uint8_t* p10 = src.pixel(c0, r1);
-      const uint8_t* p11 = src.pixel(c1, r1);
-      for (int k = 0; k < 3; ++k) {
-        uint64_t top = p00[k] * (0x10000 - fx) + p01[k] * fx;
-        uint64_t bottom = p10[k] * (0x10000 - fx) + p11[k] * fx;
-        uint64_t value = top * (0x10000 - fy) + bottom * fy;
-        out[x * 3 + k] = static_cast<uint8_t>((value + (uint64_t{1} << 31)) >> 32);
-      }
-    }
+  if (blend) {
+    blend_rows(target, src, ax, ay);
+  } else {
+    nearest_rows(target, src, ax, ay);
   }
   return ERROR_SUCCESS;
 }
