@@ -74,7 +74,6 @@ Axis make_axis(int32_t dest_start, int32_t dest_extent, int32_t dest_size, int64
   return a;
 }
 
-
 // Nearest neighbour: each destination pixel copies the source pixel under
 // its centre. The columns' source offsets are worked out once per call.
 void nearest_rows(SURFOBJ* target, const Source& src, const Axis& ax, const Axis& ay) {

@@ -2,22 +2,23 @@
 // stand-in driver gdi_test_driver: the input is a spool file, played by
 // k72::gdi::play_recorded_job in this process as the spooler plays it, the
 // driver's writes taken by a stand-in port. Nothing may read outside the
-// recording, crash or leak, and a recording is either played or refused as
-// not well formed before anything reaches the port.
+// recording, crash or leak; a complete recording is either played or
+// refused before anything reaches the port, and played while it is being
+// spooled it ends the same way.
 //
 // The player finds its printer and driver through the spooler, so the
 // process runs its own k72spoold on a private root with two queues of the
-// stand-in driver: "Q" takes text as outlines, "QB" as glyph bits, and
-// every input plays on both. Without libFuzzer:
-// `gdi_player_fuzz --write-seeds DIR` prints documents through an
-// application's device context on the paused queue and keeps their spool
-// files as seeds; anything else replays seeds and mutations of them.
+// stand-in driver: "Q" takes text as outlines, "QB" as glyph bits. Without
+// libFuzzer: `gdi_player_fuzz --write-seeds DIR` prints documents through
+// an application's device context on the paused queue and keeps their
+// spool files as seeds; anything else replays seeds and mutations of them.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -178,10 +179,50 @@ Setup& setup() {
   return s;
 }
 
-uint32_t last_result = 0;  // the last input's first failure, 0 when it played on every queue
+uint32_t last_result = 0;  // the last input's first failure, 0 when it played everywhere
+
+// A spool file grows by this many bytes per wait while it is being spooled:
+// records arrive in pieces.
+constexpr uint64_t kSpoolStep = 61;
+
+struct Played {
+  uint32_t result;
+  std::string sent;  // what the driver wrote to its printer
+};
+
+// One play of the file on a queue, complete or as if still being spooled.
+Played play(const std::filesystem::path& file, uint64_t size, const char16_t* queue, bool streaming) {
+  Played out{0, {}};
+  k72::gdi::PlayJob job;
+  job.id = 1;
+  job.printer = queue;
+  job.document = u"fuzz";
+  job.spool_file = file;
+  job.write = [&](const uint8_t* data, size_t n) {
+    out.sent.append(reinterpret_cast<const char*>(data), n);
+    return true;
+  };
+  job.read = [](uint8_t*, uint32_t, uint32_t* got) {
+    *got = 0;
+    return false;
+  };
+  job.cancelled = [] { return false; };
+  if (streaming)
+    job.wait_spooled = [size](uint64_t have) {
+      uint64_t now = std::min(size, have + kSpoolStep);
+      return k72::gdi::Spooled{now, now == size};
+    };
+  out.result = k72::gdi::play_recorded_job(job);
+  return out;
+}
 
 }  // namespace
 
+// Each input plays complete on both queues and, on the first, as if it were
+// still being spooled. A complete recording that is refused reaches nobody;
+// played as it is spooled it may print pages before its fault, but it ends
+// in the same way: printed with the same output, or failed (with the same
+// error when the recording itself was well formed).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   Setup& s = setup();
@@ -191,28 +232,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     if (!out) fail("cannot write the input");
   }
-  last_result = 0;
-  for (const char16_t* queue : {u"Q", u"QB"}) {
-    uint64_t sent = 0;
-    k72::gdi::PlayJob job;
-    job.id = 1;
-    job.printer = queue;
-    job.document = u"fuzz";
-    job.spool_file = file;
-    job.write = [&](const uint8_t*, size_t n) {
-      sent += n;
-      return true;
-    };
-    job.read = [](uint8_t*, uint32_t, uint32_t* got) {
-      *got = 0;
-      return false;
-    };
-    job.cancelled = [] { return false; };
-    uint32_t result = k72::gdi::play_recorded_job(job);
-    if (result == ERROR_INVALID_DATA && sent != 0) fail("a refused recording reached the port");
-    if (result) last_result = result;
-    if (result == ERROR_INVALID_DATA) break;  // refused before any queue was opened
+  Played whole = play(file, size, u"Q", false);
+  last_result = whole.result;
+  if (whole.result == ERROR_INVALID_DATA) {
+    if (!whole.sent.empty()) fail("a refused recording reached the port");
+  } else {
+    Played bits = play(file, size, u"QB", false);
+    if (!last_result) last_result = bits.result;
   }
+  Played spooling = play(file, size, u"Q", true);
+  if (!last_result) last_result = spooling.result;
+  if ((whole.result == 0) != (spooling.result == 0) || (whole.result == 0 && whole.sent != spooling.sent) ||
+      (whole.result != ERROR_INVALID_DATA && whole.result != spooling.result))
+    fail("played complete: " + std::to_string(whole.result) + ", while spooled: " +
+         std::to_string(spooling.result));
   return 0;
 }
 
