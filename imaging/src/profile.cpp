@@ -1,5 +1,6 @@
 // Conversion of the page raster from sRGB to the printer's CMYK through an
 // ICC profile, with Little CMS loaded from the profile's own folder.
+#include "clut_plugin.h"
 #include "host_path.h"
 #include "parallel.h"
 #include "rovu_state.h"
@@ -60,7 +61,12 @@ struct Lcms {
   DeleteTransformFn del = nullptr;
   CloseProfileFn close = nullptr;
   bool release_bound = false;  // del and close looked up (and logged when missing)
+  rovu::clut::Plugin* plugin = nullptr;  // the table plug-in's context, if used
 };
+
+void* find_quietly(void* lib, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), name));
+}
 
 // Finds an entry point; logs the failure with the error number.
 void* bind(Lcms& l, const char* name) {
@@ -94,7 +100,9 @@ void release(Lcms& l) {
       if (l.in_profile) l.close(l.in_profile);
     }
   }
+  rovu::clut::close(l.plugin);
   l.transform = l.out_profile = l.in_profile = nullptr;
+  l.plugin = nullptr;
 }
 
 // Little CMS's intent and flags for the driver's intent number.
@@ -130,7 +138,12 @@ bool create_transform(Lcms& l, const char* profile, uint32_t intent, uint32_t fl
   }
   auto create = reinterpret_cast<CreateTransformFn>(bind(l, "cmsCreateTransform"));
   if (!create) return false;
-  l.transform = create(l.in_profile, kTypeBgr8, l.out_profile, kTypeCmyk8, intent, flags);
+  // The table plug-in's transform where it applies, else Little CMS's own.
+  l.plugin = rovu::clut::open(find_quietly, l.lib);
+  if (l.plugin)
+    l.transform = rovu::clut::create_transform(l.plugin, l.in_profile, kTypeBgr8, l.out_profile, kTypeCmyk8, intent,
+                                               flags);
+  if (!l.transform) l.transform = create(l.in_profile, kTypeBgr8, l.out_profile, kTypeCmyk8, intent, flags);
   if (!l.transform) {
     rovu::log_dec("cmsCreateTransform:GLE:", ERROR_INVALID_PARAMETER);
     return false;
