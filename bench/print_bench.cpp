@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
   std::printf("  time to the print start of the %d-page job  %6.3f s\n", long_pages, long_job.print_start_s);
 
   const double ms = stretch_ms(bgr, std::max(reps, 3));
-  std::printf("\nPlayback: HALFTONE stretch %d x %d -> %d x %d, one thread  %6.1f ms\n", kImageWidth, kImageHeight,
+  std::printf("\nPlayback: HALFTONE stretch %d x %d -> %d x %d  %6.1f ms\n", kImageWidth, kImageHeight,
               kDiscSide, kDiscSide, ms);
   k72test::EmulatorProcess::wait_for_pictures(root.path() / "emu-state");
   return 0;

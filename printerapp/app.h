@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "job_preview.h"
 #include "pause_state.h"
 #include "session_boxes.h"
 #include "status_monitor.h"
@@ -24,6 +25,7 @@ struct App {
   StatusMonitor monitor;
   PauseState paused;
   SessionBoxes boxes;
+  JobPreviews previews;
   std::filesystem::path renderer;  // k72-render beside the program
   std::string state_file;          // PAPPL's state
   size_t max_document_bytes = kDefaultMaxDocumentBytes;

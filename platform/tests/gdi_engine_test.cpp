@@ -341,6 +341,9 @@ TEST(StretchDib, EveryPixelAsTheRuleGivesIt) {
       {"mirrored both ways and clipped", 50, 40, 24, false, 64, 48, 70, 60, -90, -70, 0, 0, 50, 40},
       {"source rectangle past the bitmap", 30, 30, 24, false, 40, 40, -5, -3, 48, 47, 20, 18, 25, 25},
       {"one row and one column", 1, 1, 24, false, 9, 7, 0, 0, 9, 7, 0, 0, 1, 1},
+      // Large enough to be drawn in bands of rows on several threads.
+      {"bands of a shrink", 700, 650, 24, false, 640, 600, 0, 0, 640, 600, 0, 0, 700, 650},
+      {"bands, mirrored bottom-up enlargement", 300, 200, 32, true, 700, 500, 690, 495, -680, -490, 10, 5, 280, 190},
   };
   for (const Case& c : cases) {
     std::vector<uint32_t> src(static_cast<size_t>(c.src_w) * c.src_h);

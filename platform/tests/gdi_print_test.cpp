@@ -571,6 +571,40 @@ TEST_F(GdiPrint, PagesPlayWhileTheDocumentIsStillBeingSpooled) {
   EXPECT_TRUE(first != c.end() && second != c.end() && first < second);
 }
 
+// A job played while spooled keeps the rules of pausing: a held queue and
+// a paused job print nothing, also of pages already spooled, until resumed.
+TEST_F(GdiPrint, HeldQueueAndPausedJobWaitAlsoWhileSpooling) {
+  for (bool hold_queue : {true, false}) {
+    std::ofstream(path("out.prn"), std::ios::trunc).flush();
+    if (hold_queue) {
+      ASSERT_TRUE(SetPrinterW(q_, 0, nullptr, PRINTER_CONTROL_PAUSE));
+    }
+    HDC dc = CreateDCW(nullptr, u"Q", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW di{sizeof(DOCINFOW), u"held", nullptr, nullptr, 0};
+    int id = StartDocW(dc, &di);
+    ASSERT_GT(id, 0);
+    if (!hold_queue) {
+      ASSERT_TRUE(SetJobW(q_, id, 0, nullptr, JOB_CONTROL_PAUSE));
+    }
+    fill_page(dc, BLACKNESS);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(slurp(path("out.prn")), "") << (hold_queue ? "held queue" : "paused job");
+    if (hold_queue) {
+      ASSERT_TRUE(SetPrinterW(q_, 0, nullptr, PRINTER_CONTROL_RESUME));
+    } else {
+      ASSERT_TRUE(SetJobW(q_, id, 0, nullptr, JOB_CONTROL_RESUME));
+    }
+    EXPECT_TRUE(wait_until([&] { return slurp(path("out.prn")) == "PAGE 1\n"; }))
+        << (hold_queue ? "held queue" : "paused job");
+    fill_page(dc, WHITENESS);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    ASSERT_TRUE(queue_empty());
+    EXPECT_EQ(slurp(path("out.prn")), "PAGE 1\nPAGE 2\n");
+  }
+}
+
 TEST_F(GdiPrint, JobCancelledOrLostWhileSpoolingEndsCleanly) {
   const std::vector<std::string> clean_end{"EndDoc 1", "DisableSurface", "DisablePDEV", "DisableDriver", "detach"};
   auto tail = [&] {

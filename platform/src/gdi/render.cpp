@@ -2,6 +2,8 @@
 // bitmaps and solid rectangles.
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "k72/gdi_render.h"
@@ -76,14 +78,21 @@ Axis make_axis(int32_t dest_start, int32_t dest_extent, int32_t dest_size, int64
 
 // Nearest neighbour: each destination pixel copies the source pixel under
 // its centre. The columns' source offsets are worked out once per call.
-void nearest_rows(SURFOBJ* target, const Source& src, const Axis& ax, const Axis& ay) {
-  constexpr ptrdiff_t kSkip = -1;
+constexpr ptrdiff_t kSkip = -1;
+
+std::vector<ptrdiff_t> nearest_columns(const Source& src, const Axis& ax) {
   std::vector<ptrdiff_t> col_offset(ax.fp.size());
   for (size_t k = 0; k < ax.fp.size(); ++k) {
     int64_t col = ax.fp[k] >> 16;
     col_offset[k] = col < 0 || col >= src.width ? kSkip : static_cast<ptrdiff_t>(col) * src.bytes_per_pixel;
   }
-  for (int64_t y = ay.lo; y < ay.hi; ++y) {
+  return col_offset;
+}
+
+// Destination rows y0 <= y < y1.
+void nearest_rows(SURFOBJ* target, const Source& src, const std::vector<ptrdiff_t>& col_offset, const Axis& ax,
+                  const Axis& ay, int64_t y0, int64_t y1) {
+  for (int64_t y = y0; y < y1; ++y) {
     int64_t row = ay.fp[static_cast<size_t>(y - ay.lo)] >> 16;
     if (row < 0 || row >= src.height) continue;
     const uint8_t* in = src.pixel(0, row);
@@ -122,7 +131,7 @@ void blend_across(const uint8_t* in, const std::vector<BlendColumn>& cols, uint3
 // destination pixel's centre, rounded from 32 fractional bits. The blend
 // is separable and exact in integers, so the horizontal blend of a source
 // row is made once and kept while the next destination rows use it.
-void blend_rows(SURFOBJ* target, const Source& src, const Axis& ax, const Axis& ay) {
+std::vector<BlendColumn> blend_columns(const Source& src, const Axis& ax) {
   std::vector<BlendColumn> cols(ax.fp.size());
   for (size_t k = 0; k < ax.fp.size(); ++k) {
     int64_t u = ax.fp[k] - 0x8000;
@@ -131,10 +140,16 @@ void blend_rows(SURFOBJ* target, const Source& src, const Axis& ax, const Axis& 
     uint32_t fx = (u >> 16) < ax.clamp_lo ? 0 : static_cast<uint32_t>(u & 0xFFFF);
     cols[k] = {static_cast<size_t>(c0) * src.bytes_per_pixel, static_cast<size_t>(c1) * src.bytes_per_pixel, fx};
   }
+  return cols;
+}
+
+// Destination rows y0 <= y < y1.
+void blend_rows(SURFOBJ* target, const Source& src, const std::vector<BlendColumn>& cols, const Axis& ax,
+                const Axis& ay, int64_t y0, int64_t y1) {
   const size_t n = 3 * cols.size();
   std::vector<uint32_t> upper(n), lower(n);
   int64_t upper_row = -1, lower_row = -1;  // the source rows the two hold
-  for (int64_t y = ay.lo; y < ay.hi; ++y) {
+  for (int64_t y = y0; y < y1; ++y) {
     int64_t v = ay.fp[static_cast<size_t>(y - ay.lo)] - 0x8000;
     int64_t r0 = std::clamp<int64_t>(v >> 16, ay.clamp_lo, ay.clamp_hi);
     int64_t r1 = std::clamp<int64_t>((v >> 16) + 1, ay.clamp_lo, ay.clamp_hi);
@@ -159,6 +174,33 @@ void blend_rows(SURFOBJ* target, const Source& src, const Axis& ax, const Axis& 
       out[i] = static_cast<uint8_t>((value + (uint64_t{1} << 31)) >> 32);
     }
   }
+}
+
+// Runs rows(y0, y1) over [lo, hi) in bands on a few threads when the area
+// is large enough to gain from it; every band writes only its own rows.
+template <typename Rows>
+void in_bands(int64_t lo, int64_t hi, int64_t width, const Rows& rows) {
+  constexpr int64_t kMinPixelsPerBand = 128 * 1024;
+  constexpr unsigned kMaxBands = 8;
+  const int64_t pixels = (hi - lo) * width;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const int64_t bands = std::clamp<int64_t>(pixels / kMinPixelsPerBand, 1, std::min(cores, kMaxBands));
+  if (bands <= 1) {
+    rows(lo, hi);
+    return;
+  }
+  std::vector<std::thread> workers;
+  const int64_t step = (hi - lo + bands - 1) / bands;
+  for (int64_t y0 = lo + step; y0 < hi; y0 += step) {
+    const int64_t y1 = std::min(hi, y0 + step);
+    try {
+      workers.emplace_back([&rows, y0, y1] { rows(y0, y1); });
+    } catch (const std::system_error&) {
+      rows(y0, y1);  // no thread to be had: this one does the band
+    }
+  }
+  rows(lo, std::min(hi, lo + step));
+  for (auto& w : workers) w.join();
 }
 
 }  // namespace
@@ -187,10 +229,13 @@ uint32_t stretch_dib(SURFOBJ* target, const StretchDib& op) {
   Axis ay = make_axis(op.y_dest, op.h_dest, target->sizlBitmap.cy, y_src, op.h_src, height);
   if (ax.clamp_lo > ax.clamp_hi || ay.clamp_lo > ay.clamp_hi) return ERROR_SUCCESS;
   const bool blend = op.mode == HALFTONE;
+  const int64_t width = ax.hi - ax.lo;
   if (blend) {
-    blend_rows(target, src, ax, ay);
+    const auto cols = blend_columns(src, ax);
+    in_bands(ay.lo, ay.hi, width, [&](int64_t y0, int64_t y1) { blend_rows(target, src, cols, ax, ay, y0, y1); });
   } else {
-    nearest_rows(target, src, ax, ay);
+    const auto cols = nearest_columns(src, ax);
+    in_bands(ay.lo, ay.hi, width, [&](int64_t y0, int64_t y1) { nearest_rows(target, src, cols, ax, ay, y0, y1); });
   }
   return ERROR_SUCCESS;
 }
