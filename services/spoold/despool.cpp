@@ -88,6 +88,9 @@ bool Service::send(const std::shared_ptr<Job>& job, Channel* channel, const uint
                    std::unique_lock<std::mutex>& lock) {
   size_t done = 0;
   while (done < size) {
+    lock.lock();
+    ++job->transfers;  // a port still taking data: the document is not idle
+    lock.unlock();
     uint32_t n = 0;
     bool wrote;
     if (channel) {
@@ -99,7 +102,9 @@ bool Service::send(const std::shared_ptr<Job>& job, Channel* channel, const uint
     }
     done += n;
     lock.lock();
+    --job->transfers;
     job->sent += n;
+    if (n > 0) job->idle_since_ms = k72::platform_ms();
     job->error = !wrote && n == 0;
     if (n > 0 && channel && !job->started) {
       job->started = true;
@@ -278,7 +283,9 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
   bool ok = (have_port || !channel) && fd && !stopping_ && !job->deleting;
   job->error = !fd;
   job->printing = ok;
+  job->idle_since_ms = k72::platform_ms();  // the port is this job's from here
   lock.unlock();
+  changed_.notify_all();
 
   bool complete = false;
   uint32_t failure = 0;  // why a processor gave up
