@@ -8,6 +8,7 @@
 // (valgrind --tool=callgrind --collect-atstart=no); the library takes its
 // thread count from K72_IMAGING_THREADS as usual.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <lcms2.h>
 #include <unistd.h>
 #include <valgrind/callgrind.h>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "clut_plugin.h"
 #include "rovu_binding.h"
 #include "test_page.h"
 #include "tificc_run.h"
@@ -35,6 +37,9 @@ constexpr int W = page_width, H = page_rows;
 // Threads per stage for the all-planes figures.
 constexpr int thread_counts[] = {1, 4, 8};
 constexpr std::size_t plane_size = std::size_t(W) * H;
+constexpr const char* kBareName = "cmsDoTransform alone (1 thread)";
+constexpr const char* kPluginName = "table plug-in cmsDoTransform (1 thread)";
+constexpr double kConversionMs = 35, kConversionRatio = 0.33;
 
 struct Fixture {
   fs::path package, work;
@@ -72,6 +77,37 @@ bool to_cmyk_with_lcms(std::vector<std::uint8_t>& out) {
   if (i) cmsCloseProfile(i);
   if (o) cmsCloseProfile(o);
   return t != nullptr;
+}
+
+void* from_linked_lcms(void*, const char* name) { return dlsym(RTLD_DEFAULT, name); }
+
+// The page's conversion alone, one thread, one call per row: Little CMS's
+// own transform, or (plugin) the one the image-processing library makes
+// with its table plug-in. The transform is made outside the timing.
+void BM_Conversion(benchmark::State& state, bool plugin) {
+  cmsHPROFILE o = cmsOpenProfileFromFile(fx.profile.c_str(), "r");
+  cmsHPROFILE i = cmsCreate_sRGBProfile();
+  rovu::clut::Plugin* p = plugin ? rovu::clut::open(from_linked_lcms, nullptr) : nullptr;
+  bool fast = false;
+  void* t = nullptr;
+  if (o && i && plugin && p)
+    t = rovu::clut::create_transform(p, i, TYPE_BGR_8, o, TYPE_CMYK_8, INTENT_PERCEPTUAL, 0, &fast);
+  else if (o && i && !plugin)
+    t = cmsCreateTransform(i, TYPE_BGR_8, o, TYPE_CMYK_8, INTENT_PERCEPTUAL, 0);
+  std::vector<std::uint8_t> out(plane_size * 4);
+  if (!t || (plugin && !fast)) {
+    state.SkipWithError(plugin ? "the table plug-in is not used here" : "Little CMS transform failed");
+  } else {
+    for (auto _ : state) {
+      for (int y = 0; y < H; ++y) cmsDoTransform(t, &fx.bgr[std::size_t(y) * W * 3], &out[std::size_t(y) * W * 4], W);
+      benchmark::DoNotOptimize(out.data());
+    }
+    if (plugin && out != fx.cmyk) state.SkipWithError("the plug-in's bytes differ from Little CMS's");
+  }
+  if (t) cmsDeleteTransform(t);
+  rovu::clut::close(p);
+  if (i) cmsCloseProfile(i);
+  if (o) cmsCloseProfile(o);
 }
 
 bool setup(const fs::path& package, std::string& error) {
@@ -173,6 +209,10 @@ void BM_Planes(benchmark::State& state, int kind) {
   fx.rovu.FreeResource();
 }
 
+// Thermal method 2, four planes on one thread: at most this long and at
+// most this share of the bare Little CMS transform of the same page.
+constexpr double kMethod2TargetMs = 60.0, kMethod2TargetRatio = 0.55;
+
 // Collects each figure's time per iteration and prints the ratios the
 // library is judged by after the usual table.
 class Summary : public benchmark::ConsoleReporter {
@@ -190,12 +230,33 @@ class Summary : public benchmark::ConsoleReporter {
     const double lcms = get("lcms2 transform (profile, sRGB, BGR->CMYK)");
     if (lcms <= 0) return;
     std::printf("\nRatios to the bare Little CMS transform (%.1f ms):\n", lcms);
-    std::vector<std::string> names{"NCA2_GetProfile", "tificc -t0 -i*sRGB -o default_cmyk.icc"};
+    std::vector<std::string> names{"NCA2_GetProfile", kBareName, kPluginName, "tificc -t0 -i*sRGB -o default_cmyk.icc"};
     for (const char* kind : {"stage 1", "method 1", "method 2"})
       for (int threads : thread_counts)
         names.push_back(std::string("ROVU_ProcessOnePlane ") + kind + "/plane:4/threads:" + std::to_string(threads));
     for (const std::string& name : names)
       if (double v = get(name); v > 0) std::printf("  %-52s %8.1f ms  %5.2f x\n", name.c_str(), v, v / lcms);
+    // The colour conversion of the page on one thread, against the bare
+    // cmsDoTransform of the same buffer in this run: the plug-in's transform
+    // alone, and NCA2_GetProfile (a kept transform after its first call).
+    const double bare = get(kBareName);
+    for (const char* name : {kPluginName, "NCA2_GetProfile"}) {
+      const double v = get(name);
+      if (v <= 0 || bare <= 0) continue;
+      const bool met = v <= kConversionMs && v / bare <= kConversionRatio;
+      std::printf("\nTarget: colour conversion, one thread, %s: %.1f ms (<= %.0f ms), %.2f x the bare "
+                  "cmsDoTransform of %.1f ms (<= %.2f x): %s",
+                  name, v, kConversionMs, v / bare, bare, kConversionRatio, met ? "met" : "not met");
+    }
+    std::printf("\n");
+    // Method 2's figure is the whole of ROVU_ProcessOnePlane (screen,
+    // averages, thermal correction) for the four planes in turn.
+    if (double m2 = get("ROVU_ProcessOnePlane method 2/plane:4/threads:1"); m2 > 0) {
+      const bool met = m2 <= kMethod2TargetMs && m2 / lcms <= kMethod2TargetRatio;
+      std::printf("\nTarget: thermal method 2, four planes, one thread: %.1f ms (<= %.0f ms), %.2f x the bare "
+                  "transform (<= %.2f x): %s\n",
+                  m2, kMethod2TargetMs, m2 / lcms, kMethod2TargetRatio, met ? "met" : "not met");
+    }
   }
 
  private:
@@ -214,6 +275,8 @@ void register_all(bool smoke) {
   };
   tune(benchmark::RegisterBenchmark("NCA2_GetProfile", BM_GetProfile));
   tune(benchmark::RegisterBenchmark("lcms2 transform (profile, sRGB, BGR->CMYK)", BM_LittleCms));
+  tune(benchmark::RegisterBenchmark(kBareName, BM_Conversion, false));
+  tune(benchmark::RegisterBenchmark(kPluginName, BM_Conversion, true));
   tune(benchmark::RegisterBenchmark("tificc -t0 -i*sRGB -o default_cmyk.icc", BM_Tificc));
   const char* names[3] = {"ROVU_ProcessOnePlane stage 1", "ROVU_ProcessOnePlane method 1",
                           "ROVU_ProcessOnePlane method 2"};

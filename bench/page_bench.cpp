@@ -3,8 +3,10 @@
 // ribbon and the sample package's ICC profile, beside Little CMS's tificc
 // converting the same 2040 x 2048 picture.
 //   k72-page-bench [--reps N] [--threads 1,4,8] [--smoke]
-//   k72-page-bench --once THREADS   (one page; callgrind collects only inside
-//                                    DrvSendPage: --collect-atstart=no)
+//   k72-page-bench --once THREADS   (two pages; callgrind collects only inside
+//                                    the second one's DrvSendPage, a page after
+//                                    the first as in a job or a spooler:
+//                                    --collect-atstart=no)
 //   k72-page-bench --write-tiff FILE (the picture as RGB TIFF, for tificc)
 // Figures are printed beside their targets, never asserted. The driver runs
 // in this process as the spooler's player runs it; its queue and printer
@@ -97,6 +99,8 @@ struct Row {
   int threads = 0;
   std::vector<double> seconds;
   std::size_t heap_peak = 0;
+  std::uint64_t digest = 0;
+  bool same_every_page = true;
   std::uint64_t bytes = 0;
 };
 
@@ -123,16 +127,23 @@ int run(const Options& o) {
   PageFigures page;
   if (o.once) {
     setenv("K72_IMAGING_THREADS", std::to_string(o.once).c_str(), 1);
-    if (!rig.send_page(picture, page_width, page_rows, page, error))
-      return std::fprintf(stderr, "k72-page-bench: %s\n", error.c_str()), 1;
+    for (int i = 0; i < 2; ++i)
+      if (!rig.send_page(picture, page_width, page_rows, page, error, /*count_instructions=*/i == 1))
+        return std::fprintf(stderr, "k72-page-bench: %s\n", error.c_str()), 1;
     return 0;
   }
 
-  // The first page of the process shows how far the peak resident size grows.
+  // The first page of the process shows how far the peak resident size
+  // grows, and what a page costs that finds nothing kept (buffers, the
+  // colour transform).
+  const std::size_t heap_start = heap::in_use();
   setenv("K72_IMAGING_THREADS", "1", 1);
   if (!rig.send_page(picture, page_width, page_rows, page, error))
     return std::fprintf(stderr, "k72-page-bench: %s\n", error.c_str()), 1;
   const long first_rss_kib = page.max_rss_growth_kib;
+  const double first_seconds = page.seconds;
+  const std::size_t first_level = page.heap_peak_level;
+  const std::uint64_t first_digest = page.digest;
 
   std::vector<Row> rows;
   for (int threads : o.threads) {
@@ -143,8 +154,12 @@ int run(const Options& o) {
       if (!rig.send_page(picture, page_width, page_rows, page, error))
         return std::fprintf(stderr, "k72-page-bench: %d threads: %s\n", threads, error.c_str()), 1;
       row.seconds.push_back(page.seconds);
-      row.heap_peak = std::max(row.heap_peak, page.heap_peak);
+      // Above the level before the first page: what the process keeps
+      // between pages counts too.
+      row.heap_peak = std::max(row.heap_peak, page.heap_peak_level - std::min(page.heap_peak_level, heap_start));
       row.bytes = page.bytes;
+      if (i > 0 && page.digest != row.digest) row.same_every_page = false;
+      row.digest = page.digest;
     }
     rows.push_back(row);
   }
@@ -169,7 +184,8 @@ int run(const Options& o) {
               rig.page_side(), rig.page_side(), page_width, page_rows, o.reps, scale ? scale : "1");
   std::printf("fixed waits: the 200 ms before the page's ending, %.3f ms real at that scale, included\n",
               200 * std::strtod(scale ? scale : "1", nullptr));
-  std::printf("heap peak: bytes allocated above the level at the call's start (%s)\n\n",
+  std::printf("heap peak: the highest heap level during the call above the level before the process's first\n"
+              "page, so that what is kept between pages counts (%s)\n\n",
               heap::counting() ? "malloc counter" : "not counted in this build");
   std::printf("  %-8s %12s %10s %15s %18s\n", "threads", "median ms", "min ms", "heap peak MiB", "print file bytes");
   for (const Row& r : rows)
@@ -179,8 +195,13 @@ int run(const Options& o) {
   const double t_tificc = median(tificc);
   std::printf("  %-8s %12.1f %10.1f   (tificc -n -t0 -i*sRGB -o %s, whole process)\n", "tificc", 1e3 * t_tificc,
               1e3 * fastest(tificc), rig.profile().filename().c_str());
+  std::printf("  %-8s %12.1f %10s %15.1f   (the process's first page, 1 thread: nothing kept yet)\n", "first",
+              1e3 * first_seconds, "", (first_level - std::min(first_level, heap_start)) / kMiB);
   std::printf("\n  peak resident size growth over the process's first page: %.1f MiB (getrusage ru_maxrss)\n",
               first_rss_kib / 1024.0);
+  bool same = true;
+  for (const Row& r : rows) same = same && r.digest == first_digest && r.same_every_page;
+  std::printf("  print file the same, byte for byte, on every page and thread count: %s\n", same ? "yes" : "NO");
 
   std::printf("\nTargets (printed, not asserted):\n");
   auto row_of = [&](int threads) -> const Row* {
@@ -189,12 +210,12 @@ int run(const Options& o) {
     return nullptr;
   };
   if (const Row* one = row_of(1))
-    print_target("time, 1 thread / tificc", median(one->seconds) / t_tificc, 1.5,
+    print_target("time, 1 thread / tificc", median(one->seconds) / t_tificc, 1.0,
                  fastest(one->seconds) / fastest(tificc));
   const int cores = all_cores();
   if (const Row* all = row_of(cores)) {
     const std::string what = "time, " + std::to_string(cores) + " threads (all cores) / tificc";
-    print_target(what.c_str(), median(all->seconds) / t_tificc, 0.6, fastest(all->seconds) / fastest(tificc));
+    print_target(what.c_str(), median(all->seconds) / t_tificc, 0.4, fastest(all->seconds) / fastest(tificc));
   } else {
     std::printf("  time with all cores: not measured (add --threads %d)\n", cores);
   }
@@ -206,8 +227,12 @@ int run(const Options& o) {
     const std::string what =
         "heap peak / the page's buffers (" + std::to_string(static_cast<int>(buffers / kMiB + 0.5)) + " MiB)";
     print_target(what.c_str(), peak / buffers, 1.2);
+    if (const Row* all = row_of(cores)) {
+      const std::string with_all = "  the same with " + std::to_string(cores) + " threads";
+      print_target(with_all.c_str(), all->heap_peak / buffers, 1.2);
+    }
   }
-  std::printf("  instructions, 1 thread / tificc: scripts/bench.sh BUILD --callgrind counts them\n");
+  std::printf("  instructions, 1 thread / tificc (target <= 0.80 x): scripts/bench.sh BUILD --callgrind counts them\n");
   return 0;
 }
 

@@ -46,6 +46,19 @@ std::string bytes_at(int fd, off_t offset, size_t n) {
   return s;
 }
 
+// FNV-1a over the file's bytes.
+std::uint64_t digest_of(int fd) {
+  std::uint64_t h = 14695981039346656037ull;
+  std::vector<unsigned char> chunk(1 << 20);
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), at);
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) h = (h ^ chunk[i]) * 1099511628211ull;
+    at += n;
+  }
+  return h;
+}
+
 long max_rss_kib() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -161,7 +174,7 @@ bool PageRig::start(const fs::path& build, std::string& error) {
 }
 
 bool PageRig::send_page(const std::vector<std::uint8_t>& bgr, int width, int rows, PageFigures& out,
-                        std::string& error) {
+                        std::string& error, bool count_instructions) {
   State& s = *s_;
   if (::ftruncate(s.out_fd, 0) != 0 || ::lseek(s.out_fd, 0, SEEK_SET) != 0)
     return error = "cannot empty the print file", false;
@@ -183,12 +196,13 @@ bool PageRig::send_page(const std::vector<std::uint8_t>& bgr, int width, int row
   const std::size_t heap_before = heap::in_use();
   SetLastError(0);
   const auto t0 = std::chrono::steady_clock::now();
-  CALLGRIND_TOGGLE_COLLECT;
+  if (count_instructions) CALLGRIND_TOGGLE_COLLECT;
   const BOOL sent = send(s.so);
-  CALLGRIND_TOGGLE_COLLECT;
+  if (count_instructions) CALLGRIND_TOGGLE_COLLECT;
   const auto t1 = std::chrono::steady_clock::now();
   out.seconds = std::chrono::duration<double>(t1 - t0).count();
   out.heap_peak = heap::peak() - heap_before;
+  out.heap_peak_level = heap::peak();
   out.max_rss_growth_kib = max_rss_kib() - rss_before;
   out.bytes = s.file.written;
   if (!sent) return error = "DrvSendPage failed: " + k72::spooler::error_text(GetLastError()), false;
@@ -197,6 +211,7 @@ bool PageRig::send_page(const std::vector<std::uint8_t>& bgr, int width, int row
   if (s.file.written < 4u * 4177920u || bytes_at(s.out_fd, 0, 7) != "S010004" ||
       bytes_at(s.out_fd, static_cast<off_t>(s.file.written) - 7, 7) != "M110000")
     return error = "the print file does not hold a whole page (" + std::to_string(s.file.written) + " bytes)", false;
+  out.digest = digest_of(s.out_fd);
   return true;
 }
 

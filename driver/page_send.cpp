@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "autoloader_link.h"
+#include "k72/kept_memory.h"
 #include "settings_store.h"
 #include "settings_readers.h"
 #include "oplog.h"
@@ -321,9 +322,11 @@ void end_with_autoloader(PAGE_JOB* job, DWORD result) {
   R_InformPrinterStatus(job->printerName, nullptr, static_cast<LONG>(result), AL_JOB_RESULT, 0);
 }
 
+// The page buffers are kept memory of the platform (k72/kept_memory.h): the
+// next page, of this job or of the next, takes them back faulted in.
 void free_page_buffers(PAGE_JOB* job) {
-  if (job->pBufferA) LocalFree(job->pBufferA);
-  if (job->pBufferB) LocalFree(job->pBufferB);
+  k72::kept::give(job->pBufferA, PAGE_BUFFER_SIZE);
+  k72::kept::give(job->pBufferB, PAGE_BUFFER_SIZE);
   job->pBufferA = job->pBufferB = nullptr;
 }
 
@@ -343,8 +346,11 @@ DWORD send_page_image(PAGE_JOB* job) {
   if (!job->fileOut && (r = check_printer_ready(job)) != PT_CONTINUE) return r;
   if ((r = check_firmware(job)) != PT_CONTINUE) return r;
 
-  job->pBufferA = static_cast<LPBYTE>(LocalAlloc(LPTR, PAGE_BUFFER_SIZE));
-  job->pBufferB = static_cast<LPBYTE>(LocalAlloc(LPTR, PAGE_BUFFER_SIZE));
+  // Buffer A is filled with white below. Buffer B is not cleared: every byte
+  // of it that is read later is written first (the planes are cleared by
+  // the separation, the CMYK raster is written whole by the conversion).
+  job->pBufferA = static_cast<LPBYTE>(k72::kept::take(PAGE_BUFFER_SIZE));
+  job->pBufferB = static_cast<LPBYTE>(k72::kept::take(PAGE_BUFFER_SIZE));
   if (!job->pBufferA || !job->pBufferB) {
     page_message(job, MSG_NO_MEMORY, MB_OK, 0);
     return PT_NO_MEMORY;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "page_image.h"
+#include "parallel.h"
 #include "settings_readers.h"
 #include "settings_store.h"
 
@@ -19,6 +20,8 @@ constexpr LONG kTestOuterRadius = 945;
 constexpr LONG kTestHoleRadius = 165;
 // Any hole radius at or above this covers the whole raster.
 constexpr LONG kRadiusLimit = 4096;
+// Fewest rows a band of the separation is given.
+constexpr int kMinBandRows = 64;
 
 // floor(sqrt(r^2 - y^2)), 0 when r^2 < y^2.
 LONG half_chord(LONG r, LONG y) {
@@ -166,6 +169,46 @@ void fill_span(PlaneSet* ps, DWORD first, DWORD last, BYTE colours, BYTE black) 
   std::memset(ps->plane[3] + first, black, last - first);
 }
 
+// Rows [first, last) of the planes: cleared, then each span separated or
+// given its fixed values.
+void separate_rows(const SeparationParams& p, const Job& job, SpanFn separate, PlaneSet* pPlanes, LONG first,
+                   LONG last) {
+  const size_t begin = static_cast<size_t>(first) * PLANE_WIDTH, count = static_cast<size_t>(last - first) * PLANE_WIDTH;
+  for (LPBYTE plane : pPlanes->plane) std::memset(plane + begin, 0, count);
+  const LONG c = kCentreColumn, w = static_cast<LONG>(PLANE_WIDTH);
+  for (LONG j = first; j < last; ++j) {
+    const LONG y = kCentreRow - j;
+    const LONG m = card_half_width(y);
+    const DWORD row = static_cast<DWORD>(j) * PLANE_WIDTH;
+    if (p.mask.card) {
+      // Outside the outline stays 0.
+      separate(job, row + static_cast<DWORD>(c - m), row + static_cast<DWORD>(c + m));
+      continue;
+    }
+    const LONG a0 = half_chord(kPrintRadius, y), a1 = half_chord(p.mask.r1, y), a2 = half_chord(p.mask.r2, y);
+    // Each span ends at its boundary or where the previous one ended,
+    // whichever is further right, and never beyond the row.
+    const LONG bounds[8] = {c - m, c - a0, c - a1, c - a2, c + a2, c + a1, c + a0, c + m};
+    DWORD end[8];
+    LONG prev = 0;
+    for (int k = 0; k < 8; ++k) {
+      LONG e = bounds[k] > prev ? bounds[k] : prev;
+      if (e > w) e = w;
+      end[k] = row + static_cast<DWORD>(e);
+      prev = e;
+    }
+    const BYTE margin = j < p.preheatLine ? p.preheatPower : p.fill[2];
+    // [row, end[0]) is outside the outline: 0.
+    fill_span(pPlanes, end[0], end[1], margin, p.fill[4]);
+    fill_span(pPlanes, end[1], end[2], p.fill[1], p.fill[4]);
+    separate(job, end[2], end[3]);
+    fill_span(pPlanes, end[3], end[4], p.fill[0], 0);
+    separate(job, end[4], end[5]);
+    fill_span(pPlanes, end[5], end[6], p.fill[1], p.fill[4]);
+    fill_span(pPlanes, end[6], end[7], margin, p.fill[4]);
+  }
+}
+
 }  // namespace
 
 void init_plane_set(PlaneSet* pPlanes, LPBYTE pBuffer) {
@@ -235,40 +278,15 @@ DWORD separate_planes(const SeparationParams* pParams, const BYTE* pInput, Plane
   SpanFn separate = p.kind == SEPARATE_MONO      ? separate_span<mono_pixel>
                     : p.kind == SEPARATE_PROFILE ? profile_span
                                                  : separate_span<direct_pixel>;
-  for (LPBYTE plane : pPlanes->plane) std::memset(plane, 0, PLANE_SIZE);
-
-  const LONG c = kCentreColumn, w = static_cast<LONG>(PLANE_WIDTH);
-  for (LONG j = 0; j < static_cast<LONG>(PLANE_HEIGHT); ++j) {
-    const LONG y = kCentreRow - j;
-    const LONG m = card_half_width(y);
-    const DWORD row = static_cast<DWORD>(j) * PLANE_WIDTH;
-    if (p.mask.card) {
-      // Outside the outline stays 0.
-      separate(job, row + static_cast<DWORD>(c - m), row + static_cast<DWORD>(c + m));
-      continue;
-    }
-    const LONG a0 = half_chord(kPrintRadius, y), a1 = half_chord(p.mask.r1, y), a2 = half_chord(p.mask.r2, y);
-    // Each span ends at its boundary or where the previous one ended,
-    // whichever is further right, and never beyond the row.
-    const LONG bounds[8] = {c - m, c - a0, c - a1, c - a2, c + a2, c + a1, c + a0, c + m};
-    DWORD end[8];
-    LONG prev = 0;
-    for (int k = 0; k < 8; ++k) {
-      LONG e = bounds[k] > prev ? bounds[k] : prev;
-      if (e > w) e = w;
-      end[k] = row + static_cast<DWORD>(e);
-      prev = e;
-    }
-    const BYTE margin = j < p.preheatLine ? p.preheatPower : p.fill[2];
-    // [row, end[0]) is outside the outline: 0.
-    fill_span(pPlanes, end[0], end[1], margin, p.fill[4]);
-    fill_span(pPlanes, end[1], end[2], p.fill[1], p.fill[4]);
-    separate(job, end[2], end[3]);
-    fill_span(pPlanes, end[3], end[4], p.fill[0], 0);
-    separate(job, end[4], end[5]);
-    fill_span(pPlanes, end[5], end[6], p.fill[1], p.fill[4]);
-    fill_span(pPlanes, end[6], end[7], margin, p.fill[4]);
-  }
+  // Each row is separated on its own, so bands of rows run side by side on
+  // the imaging threads; the bytes do not depend on the split.
+  const int most = static_cast<int>(PLANE_HEIGHT) / kMinBandRows;
+  const int wanted = rovu::thread_setting();
+  rovu::run_parts(wanted < most ? wanted : most, [&](int part, int parts) {
+    int first, last;
+    rovu::band(static_cast<int>(PLANE_HEIGHT), part, parts, 1, first, last);
+    separate_rows(p, job, separate, pPlanes, first, last);
+  });
   return PLANE_SIZE;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "job_preview.h"
 #include "job_threads.h"
 #include "pause_state.h"
 #include "session_boxes.h"
@@ -26,6 +27,7 @@ struct App {
   PauseState paused;
   SessionBoxes boxes;
   JobThreads job_threads;
+  JobPreviews previews;
   std::filesystem::path renderer;  // k72-render beside the program
   std::string state_file;          // PAPPL's state
   size_t max_document_bytes = kDefaultMaxDocumentBytes;

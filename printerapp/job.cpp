@@ -89,6 +89,7 @@ class QueueJob {
   bool grey() const { return grey_; }
 
   bool add_page(const Image& page) {
+    if (pages_ == 0) first_page_ = page;
     std::string error;
     if (!doc_->add_page(page, &error)) return fail(error);
     ++pages_;
@@ -121,6 +122,7 @@ class QueueJob {
     k72print::Outcome done = k72print::follow_job(queue_, ended.job_id, kFollowPollMs, hooks);
     if (done.ok) {
       papplJobSetImpressionsCompleted(job_, pages_);
+      make_preview();
       return true;
     }
     if (done.cancelled) {
@@ -129,6 +131,7 @@ class QueueJob {
     }
     // A failed spooler job would hold the queue: it goes, the job fails.
     cancel_spooler_job(ended.job_id);
+    make_preview();
     return fail(done.message);
   }
 
@@ -144,6 +147,18 @@ class QueueJob {
   std::unique_ptr<QueueJob> refuse(const std::string& message) {
     fail(message);
     return nullptr;
+  }
+
+  // The picture of the first page for the job's page in the web
+  // interface. Made once the print's spooler job has ended: the queue
+  // takes one job at a time and streams a job while it is spooled, so a
+  // preview before the print's end would wait behind the print that waits
+  // for it. The job's settings still hold here; the next job waits only
+  // as long as the driver takes to make the print file.
+  static_assert(kJobEndWait > kPreviewLimit, "a printer's end waits for a preview");
+  void make_preview() {
+    if (first_page_.bits.empty() || canceled()) return;
+    app().previews.make(job_, queue_, first_page_);
   }
 
   void cancel_spooler_job(uint32_t id) {
@@ -162,6 +177,7 @@ class QueueJob {
   bool grey_ = false;
   bool doc_started_ = false;
   int pages_ = 0;
+  Image first_page_;
 };
 
 struct Options {

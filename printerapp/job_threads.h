@@ -17,8 +17,9 @@
 
 namespace k72app {
 
-// The longest wait of a printer's end for its job (real time).
-constexpr std::chrono::seconds kJobEndWait{30};
+// The longest wait of a printer's end for its job (real time): longer than
+// any step of a job that does not look at its cancelling (a preview).
+constexpr std::chrono::seconds kJobEndWait{90};
 
 class JobThreads {
  public:

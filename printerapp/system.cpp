@@ -16,6 +16,7 @@
 #include "driver.h"
 #include "job.h"
 #include "k72/root.h"
+#include "web_preview.h"
 #include "web_settings.h"
 
 namespace k72app {
@@ -77,6 +78,12 @@ void note_event(pappl_system_t*, pappl_printer_t* printer, pappl_job_t*, pappl_e
 }
 
 bool save_state(pappl_system_t* system, void*) { return papplSystemSaveState(system, app().state_file.c_str()); }
+
+// The printer's own pages of the web interface.
+void add_pages(pappl_printer_t* printer, void*) {
+  add_settings_page(printer, nullptr);
+  add_preview_pages(printer);
+}
 
 fs::path program_dir() {
   std::error_code ec;
@@ -149,10 +156,11 @@ pappl_system_t* create_system(int n, cups_option_t* options, void*) {
   papplSystemSetFooterHTML(system, "K-72 disc label printer");
   auto list = drivers();
   papplSystemSetPrinterDrivers(system, static_cast<int>(list.size()), list.data(), autoadd_callback,
-                               add_settings_page, driver_callback, nullptr);
+                               add_pages, driver_callback, nullptr);
   register_document_filters(system);
   g_app.system = system;
   g_app.renderer = program_dir() / "k72-render";
+  g_app.previews.set_folder(home / "previews");
   papplSystemLoadState(system, state.c_str());
   g_app.paused.load(home / "paused-printers");
   g_app.paused.restore(system);
@@ -163,7 +171,7 @@ pappl_system_t* create_system(int n, cups_option_t* options, void*) {
   papplSystemIteratePrinters(
       system, [](pappl_printer_t* p, void* d) { static_cast<std::vector<pappl_printer_t*>*>(d)->push_back(p); },
       &loaded);
-  for (pappl_printer_t* p : loaded) add_settings_page(p, nullptr);
+  for (pappl_printer_t* p : loaded) add_pages(p, nullptr);
   papplSystemSetEventCallback(system, note_event, nullptr);
   g_app.state_file = state;
   papplSystemSetSaveCallback(system, save_state, nullptr);

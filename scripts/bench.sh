@@ -1,31 +1,37 @@
 #!/usr/bin/env bash
 # Benchmark figures on one 2040 x 2048 page: the image-processing library,
-# and the driver's whole page in file-out mode (k72-page-bench).
-# Usage: scripts/bench.sh BUILD_DIR [--callgrind] [--imaging | --page] [google-benchmark flags]
+# the driver's whole page in file-out mode (k72-page-bench), and the print
+# path end to end, k72print to the emulator (k72-print-bench).
+# Usage: scripts/bench.sh BUILD_DIR [--callgrind] [--imaging | --page | --print] [google-benchmark flags]
 #   --callgrind  also count instructions with callgrind (valgrind)
 #   --imaging    only the image-processing library's figures
 #   --page       only the page's figures
+#   --print      only the end-to-end print figures
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 [ $# -gt 0 ] && shift
 bench=$build/bin/k72-imaging-bench
 page_bench=$build/bin/k72-page-bench
+print_bench=$build/bin/k72-print-bench
 package=$build/share/colourpack/20070417B00
 
 callgrind=0
 imaging=1
 page=1
+print=1
 args=()
 for a in "$@"; do
   case "$a" in
     --callgrind) callgrind=1 ;;
-    --imaging) page=0 ;;
-    --page) imaging=0 ;;
+    --imaging) page=0; print=0 ;;
+    --page) imaging=0; print=0 ;;
+    --print) imaging=0; page=0 ;;
     *) args+=("$a") ;;
   esac
 done
 [ $imaging -eq 0 ] || [ -x "$bench" ] || { echo "bench.sh: $bench is not built" >&2; exit 1; }
 [ $page -eq 0 ] || [ -x "$page_bench" ] || { echo "bench.sh: $page_bench is not built" >&2; exit 1; }
+[ $print -eq 0 ] || [ -x "$print_bench" ] || { echo "bench.sh: $print_bench is not built" >&2; exit 1; }
 if [ $callgrind -eq 1 ]; then
   command -v valgrind >/dev/null || { echo "bench.sh: valgrind is not installed" >&2; exit 1; }
 fi
@@ -64,7 +70,7 @@ fi
 
 if [ $page -eq 1 ] && [ $callgrind -eq 1 ]; then
   echo
-  echo "Instructions of one page (callgrind, DrvSendPage only, K72_IMAGING_THREADS=1):"
+  echo "Instructions of one page (callgrind, the DrvSendPage of a page after the first, K72_IMAGING_THREADS=1):"
   valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$tmp/page.out" \
     "$page_bench" --once 1 >/dev/null 2>"$tmp/page.log" || { echo "  page failed:"; cat "$tmp/page.log"; exit 1; }
   # tificc is counted whole: reading and writing the TIFF files included.
@@ -76,7 +82,7 @@ if [ $page -eq 1 ] && [ $callgrind -eq 1 ]; then
   printf '  %-12s %15s\n' DrvSendPage "$page_ir" "tificc -n" "$tificc_ir"
   awk -v p="$page_ir" -v t="$tificc_ir" 'BEGIN {
     r = p / t
-    printf "  instructions, 1 thread / tificc  %6.2f x  (target <= 1.50 x)  %s\n", r, r <= 1.5 ? "met" : "NOT MET" }'
+    printf "  instructions, 1 thread / tificc  %6.2f x  (target <= 0.80 x)  %s\n", r, r <= 0.8 ? "met" : "NOT MET" }'
   if command -v callgrind_annotate >/dev/null; then
     echo "  where they go (inclusive, largest first):"
     callgrind_annotate --auto=no --inclusive=yes --threshold=100 "$tmp/page.out" 2>/dev/null |
@@ -85,4 +91,9 @@ if [ $page -eq 1 ] && [ $callgrind -eq 1 ]; then
         n = $1; gsub(/,/, "", n)
         if ($1 ~ /^[0-9,]+$/ && name != "" && !seen[name]++) printf "    %15s  %5.1f %%  %s\n", $1, 100 * n / total, name }'
   fi
+fi
+
+if [ $print -eq 1 ]; then
+  echo
+  K72_BUILD_DIR="$build" "$print_bench"
 fi

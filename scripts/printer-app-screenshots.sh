@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of the printer application's web interface (home, printer,
-# supplies, K-72 settings, jobs after a print), taken with headless
+# supplies, K-72 settings, jobs after a print, that job with its disc
+# preview), taken with headless
 # Chromium against the printer emulator in a private root.
 # Usage: scripts/printer-app-screenshots.sh BUILD_DIR [OUT_DIR]
 set -euo pipefail
@@ -67,4 +68,5 @@ shot printer "/$queue"
 shot supplies "/$queue/supplies"
 shot settings "/$queue/k72settings"
 shot jobs "/$queue/jobs"
-echo "printer-app-screenshots: $out/printer-app-{home,printer,supplies,settings,jobs}.png"
+shot job-preview "/$queue/k72job?id=1"  # the first job of the fresh root
+echo "printer-app-screenshots: $out/printer-app-{home,printer,supplies,settings,jobs,job-preview}.png"

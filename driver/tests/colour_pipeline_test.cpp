@@ -75,10 +75,9 @@ bool library_held(const std::u16string& path) {
 std::u16string package_file(const std::u16string& package, const std::u16string& file) {
   return std::u16string(kColourDir) + package + u"\\" + file;
 }
-bool library_loaded() {
-  return library_held(package_file(u"20070417B00", u"k72rovu.dll")) ||
-         library_held(package_file(u"20070417B00", u"lcms.dll"));
-}
+// The image library is freed after every page. (Little CMS stays loaded on
+// purpose: the image library keeps its transforms for the next page.)
+bool library_loaded() { return library_held(package_file(u"20070417B00", u"k72rovu.dll")); }
 
 // A device with two page buffers and the buffer A raster filled with
 // colours in its top rows.

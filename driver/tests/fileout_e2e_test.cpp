@@ -226,6 +226,27 @@ TEST_F(Fileout, TheDialogsChoicesAreWhatThePrintFileHolds) {
   EXPECT_EQ(session->started().size(), 1u);
 }
 
+// The spooler's player keeps the page buffers and colour transforms from job
+// to job: a job after others with another ribbon, package and profile prints
+// the bytes it printed first, when nothing was kept, and a profile file
+// changed in place is read again.
+TEST_F(Fileout, KeptBuffersAndTransformsNeverChangeThePrintFile) {
+  const std::string colour = reference(1, 0, "20070417B00", 0, "colour.prn");
+  const std::string vivid = reference(0, 1, kSecondPackage, 1, "vivid.prn");        // default_cmyk.icc
+  const std::string standard = reference(0, 1, kSecondPackage, 0, "standard.prn");  // ps_cmyk.icc
+  ASSERT_EQ(blocks(colour), kColourWithTransfer);
+  ASSERT_EQ(blocks(standard), kPhotoNoTransfer);
+  ASSERT_NE(vivid, standard);
+  EXPECT_TRUE(reference(1, 0, "20070417B00", 0, "colour-again.prn") == colour);
+  EXPECT_TRUE(reference(0, 1, kSecondPackage, 0, "standard-again.prn") == standard);
+
+  // The standard hue's profile replaced by the vivid one's.
+  const fs::path package = root.path() / "C" / "Program Files" / "Vorn" / "K-72B Color Package" / kSecondPackage;
+  fs::remove(package / "ps_cmyk.icc");
+  fs::copy_file(package / "default_cmyk.icc", package / "ps_cmyk.icc");
+  EXPECT_TRUE(reference(0, 1, kSecondPackage, 0, "standard-changed.prn") == vivid);
+}
+
 TEST_F(Fileout, AStoredRibbonCodeWithoutColourSettingsIsRefused) {
   ASSERT_NO_FATAL_FAILURE(start_session({"OK"}));
   store(5, 0, "20070417B00", 0);

@@ -154,17 +154,23 @@ bool open_pty(const std::string& link, Fd& master) {
   return true;
 }
 
-}  // namespace
-
-int serve_device(const std::string& link, Printer& printer, StateStore& store,
-                 const volatile std::sig_atomic_t& stop) {
+// The terminal at link, which may only replace a symlink (an earlier run's):
+// 0, 2 when something else is there, 1 when no terminal could be made.
+int open_pty_at_link(const std::string& link, Fd& master) {
   struct stat st{};
   if (::lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
     std::fprintf(stderr, "k72-emulator: %s exists and is not a symlink\n", link.c_str());
     return 2;
   }
+  return open_pty(link, master) ? 0 : 1;
+}
+
+}  // namespace
+
+int serve_device(const std::string& link, Printer& printer, StateStore& store,
+                 const volatile std::sig_atomic_t& stop) {
   Fd master;
-  if (!open_pty(link, master)) return 1;
+  if (int rc = open_pty_at_link(link, master)) return rc;
   store.note("device at " + link);
 
   // A host is "connected" from the first byte it writes until it closes its
@@ -214,13 +220,8 @@ int serve_device(const std::string& link, Printer& printer, StateStore& store,
 
 int serve_serial(const std::string& link, Printer& printer, StateStore& store,
                  const volatile std::sig_atomic_t& stop) {
-  struct stat st{};
-  if (::lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-    std::fprintf(stderr, "k72-emulator: %s exists and is not a symlink\n", link.c_str());
-    return 2;
-  }
   Fd master;
-  if (!open_pty(link, master)) return 1;
+  if (int rc = open_pty_at_link(link, master)) return rc;
   store.note("serial line at " + link);
   bool open = false;
   std::vector<uint8_t> buf(kReadChunk);

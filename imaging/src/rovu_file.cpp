@@ -4,6 +4,8 @@
 #include "parallel.h"
 #include "rovu_state.h"
 
+#include "k72/kept_memory.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -31,14 +33,30 @@ int32_t le32(const uint8_t* p) {
 }
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
+// The table area and the work buffers come from the platform's kept
+// memory: the next page (or job) takes them back already faulted in. Their
+// contents are undefined, so what relies on zeros is cleared here.
+template <class T>
+T* take(size_t& size_out, size_t size) {
+  T* p = static_cast<T*>(k72::kept::take(size));
+  size_out = p ? size : 0;
+  return p;
+}
+
+template <class T>
+void give(T*& p, size_t& size) {
+  k72::kept::give(p, size);
+  p = nullptr;
+  size = 0;
+}
+
 void free_buffers(State& s) {
-  free(s.tables);
-  free(s.ring);
-  free(s.smooth_a);
-  free(s.smooth_b);
-  free(s.work);
-  free(s.pow_keys);
-  s.tables = s.ring = s.smooth_a = s.smooth_b = nullptr;
+  give(s.tables, s.tables_size);
+  give(s.ring, s.ring_size);
+  give(s.smooth_a, s.smooth_size_a);
+  give(s.smooth_b, s.smooth_size_b);
+  give(s.work, s.work_size);
+  give(s.pow_keys, s.pow_size);
   s.work = nullptr;
   s.pow_keys = nullptr;
   s.pow_values = nullptr;
@@ -118,13 +136,23 @@ bool alloc_work(State& s) {
   s.work_cols = s.x < 2048 ? 2048 : (s.x + 7) & ~7;
   const size_t n = static_cast<size_t>(s.x) * static_cast<size_t>(s.y);
   const size_t t = static_cast<size_t>(s.threads);
-  s.ring = static_cast<uint8_t*>(calloc(4 * t, static_cast<size_t>(s.row_stride)));
-  s.smooth_a = static_cast<uint8_t*>(malloc(n));
-  s.smooth_b = static_cast<uint8_t*>(malloc(n));
-  s.work = static_cast<uint32_t*>(calloc(6 * static_cast<size_t>(s.work_cols), sizeof(uint32_t)));
+  // The ring's margins must read as zeros; the work area is cleared before
+  // each use, the power cache's keys per plane, and stage 2 writes the
+  // smoothed planes whole.
+  const size_t ring = 4 * t * static_cast<size_t>(s.row_stride);
+  s.ring = take<uint8_t>(s.ring_size, ring);
+  if (s.ring) memset(s.ring, 0, ring);
+  s.smooth_a = take<uint8_t>(s.smooth_size_a, n);
+  s.smooth_b = take<uint8_t>(s.smooth_size_b, n);
+  const size_t work = 6 * static_cast<size_t>(s.work_cols) * sizeof(uint32_t);
+  s.work = take<uint32_t>(s.work_size, work);
+  if (s.work) memset(s.work, 0, work);
   const size_t pow_slots = State::kPowCacheSize * static_cast<size_t>(method2_threads(s.threads, s.x));
-  s.pow_keys = static_cast<uint32_t*>(calloc(pow_slots, sizeof(uint32_t) + sizeof(double)));
-  if (s.pow_keys) s.pow_values = reinterpret_cast<double*>(s.pow_keys + pow_slots);
+  s.pow_keys = take<uint32_t>(s.pow_size, pow_slots * (sizeof(uint32_t) + sizeof(double)));
+  if (s.pow_keys) {
+    memset(s.pow_keys, 0, pow_slots * sizeof(uint32_t));
+    s.pow_values = reinterpret_cast<double*>(s.pow_keys + pow_slots);
+  }
   return s.ring && s.smooth_a && s.smooth_b && s.work && s.pow_keys;
 }
 
@@ -135,7 +163,7 @@ int read_file(State& s, FILE* f, int64_t file_size) {
   RovuHeader& h = s.header;
   // A table area larger than the rest of the file cannot be read in full.
   if (h.table_bytes < 0 || h.table_bytes > file_size - kHeaderSize) return kErrFormat;
-  s.tables = static_cast<uint8_t*>(malloc(h.table_bytes > 0 ? h.table_bytes : 1));
+  s.tables = take<uint8_t>(s.tables_size, h.table_bytes > 0 ? static_cast<size_t>(h.table_bytes) : 1);
   if (!s.tables) return -ENOMEM;
   if (fread(s.tables, 1, h.table_bytes, f) != static_cast<size_t>(h.table_bytes)) return kErrFormat;
   if (h.extended) {

@@ -5,6 +5,7 @@
 #define K72ROVU_API K72_EXPORT
 #include "k72rovu.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace rovu {
@@ -95,6 +96,8 @@ struct State {
   // next such fallback takes.
   int32_t m2_serial_left;
   int32_t m2_serial_next;
+  // Sizes of the kept blocks above, for giving them back.
+  size_t tables_size, ring_size, smooth_size_a, smooth_size_b, work_size, pow_size;
 };
 
 // Threads of method 2: at most one per this many columns.

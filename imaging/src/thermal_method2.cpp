@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace rovu {
 
@@ -24,10 +25,11 @@ struct Method2Row {
   const uint32_t *K0p, *K1p, *K2p;
   uint32_t *K0, *K1, *K2;
   const int16_t* T3;
-  const int32_t* t3;   // T3 widened
   const int32_t* t2;   // T2 widened
   const int32_t* t1s;  // T1 >> 4
-  const int32_t* t21;  // T2 << 12 | T1 >> 4, both looked up by the same level
+  const int32_t* scale_entry;  // by temperature: T3 (16 bits) | its factor offset << 16
+  const double* factors;       // by factor offset + n, or nullptr (then powers by (T, n))
+  const uint8_t* output;       // output by level << 8 | screened value
   uint32_t* pow_keys;
   double* pow_values;
   double Kc, U, E, Fx, G, H, out_scale;
@@ -42,6 +44,8 @@ inline uint32_t pow_slot(uint32_t T, uint32_t n) {
   return (((T * kPowHash) >> 16) + n) & (State::kPowCacheSize - 1);
 }
 
+inline double remaining_fraction_pow(int T, int n, double Fx) { return std::pow(1.0 - static_cast<double>(n) / T, Fx); }
+
 // (1 - n / T) ^ Fx, remembered by (T, n). With a zero scale n is 0, so the
 // remaining fraction is whole.
 inline double remaining_pow(const Method2Row& w, int T, int n) {
@@ -50,7 +54,7 @@ inline double remaining_pow(const Method2Row& w, int T, int n) {
   const uint32_t slot = pow_slot(static_cast<uint32_t>(static_cast<uint16_t>(T)), static_cast<uint32_t>(n));
   if (w.pow_keys[slot] != key) {
     w.pow_keys[slot] = key;
-    w.pow_values[slot] = std::pow(1.0 - static_cast<double>(n) / T, w.Fx);
+    w.pow_values[slot] = remaining_fraction_pow(T, n, w.Fx);
   }
   return w.pow_values[slot];
 }
@@ -62,6 +66,24 @@ inline uint32_t temperature_entry(int t, int16_t t3) {
   return static_cast<uint32_t>(t) | static_cast<uint32_t>(static_cast<uint16_t>(t3)) << 16;
 }
 
+// K2 keeps the last level in its low byte and the factor offset of the
+// temperature above it, so that the rows find their factors without a
+// lookup by temperature.
+constexpr uint32_t kLevelMask = 0xff;
+constexpr int kOffsetShift = 8;
+inline uint32_t level_entry(int i, int32_t scale_entry) {
+  return static_cast<uint32_t>(i) | static_cast<uint32_t>(scale_entry >> 16) << kOffsetShift;
+}
+
+inline double history_factor(double E, double Kc, double P) { return (1.0 - E) + (E + Kc) * (1.0 - P); }
+
+// Output of level i over screened value z.
+inline uint8_t output_level(const int32_t* t2, const int32_t* t1s, double out_scale, int i, int z) {
+  const int a = (t2[i] * z) >> 12;
+  const int b = t1s[i];
+  return static_cast<uint8_t>(trunc_i32(out_scale * (a > b ? a : b) * kOneOver255));
+}
+
 void method2_pixels(const Method2Row& w, int x, int end) {
   const int16_t* T3 = w.T3;
   const double U = w.U, H = w.H, G = w.G;
@@ -69,7 +91,7 @@ void method2_pixels(const Method2Row& w, int x, int end) {
     const int v = w.brow[x], a_in = w.arow[x], z = w.row[x];
     int32_t o = static_cast<int32_t>(w.K0p[x]);
     int t = static_cast<int>(w.K1p[x] & 0xffff);
-    const int m = static_cast<int>(w.K2p[x]);
+    const int m = static_cast<int>(w.K2p[x] & kLevelMask);
     if (std::abs(t - v) >= U) {
       int tn = t + 7 * v;
       tn = tn >= 2048 ? 255 : tn / 8;
@@ -91,58 +113,61 @@ void method2_pixels(const Method2Row& w, int x, int end) {
     w.K0[x] = static_cast<uint32_t>(n + 1);
     w.K1[x] = temperature_entry(t, T3[t]);
     const double P = remaining_pow(w, T3[t], n);
-    const double factor = (1.0 - w.E) + (w.E + w.Kc) * (1.0 - P);
+    const double factor = history_factor(w.E, w.Kc, P);
     int i = trunc_i32(factor * (m + 7 * a_in) * 0.125);
     if (i > 255 || i < 0) i = 255;
-    w.K2[x] = static_cast<uint32_t>(i);
-    const int a = (w.t2[i] * z) >> 12;
-    const int b = w.t1s[i];
-    w.row[x] = static_cast<uint8_t>(trunc_i32(w.out_scale * (a > b ? a : b) * kOneOver255));
+    w.K2[x] = level_entry(i, w.scale_entry[t]);
+    w.row[x] = output_level(w.t2, w.t1s, w.out_scale, i, z);
   }
 }
 
 #if K72_HAVE_AVX2
 // Columns [begin, end) within 1 .. X-2, eight at a time (both neighbours
-// exist). Integer tests use 2|a - b| against d, which equals |a - b| against
-// d / 2.
-K72_AVX2 int method2_inner_avx2(const Method2Row& w, int begin, int end) {
+// exist), in two walks along the row: the first carries the history and
+// finds the levels, the second turns levels into output. Each walk's
+// groups of eight are independent of one another, so the processor
+// overlaps many of them instead of waiting on one long chain of lookups.
+// Integer tests use 2|a - b| against d, which equals |a - b| against d / 2.
+// With a factor table (kTable) the factor of (T, n) is read at the
+// temperature's offset plus n; without one, the remembered powers serve.
+template <bool kTable>
+K72_AVX2 int method2_levels_avx2(const Method2Row& w, int begin, int end) {
   const __m256i d_minus_1 = _mm256_set1_epi32(w.d - 1), d = _mm256_set1_epi32(w.d);
   const __m256i zero_i = _mm256_setzero_si256(), one_i = _mm256_set1_epi32(1);
   const __m256i k255 = _mm256_set1_epi32(255), k2047 = _mm256_set1_epi32(2047);
   const __m256i hash = _mm256_set1_epi32(static_cast<int32_t>(kPowHash));
   const __m256i slot_mask = _mm256_set1_epi32(State::kPowCacheSize - 1), low16 = _mm256_set1_epi32(0xffff);
+  const __m256i level_mask = _mm256_set1_epi32(kLevelMask);
   const __m256d G = _mm256_set1_pd(w.G), H = _mm256_set1_pd(w.H);
   const __m256d one_minus_e = _mm256_set1_pd(1.0 - w.E), e_plus_kc = _mm256_set1_pd(w.E + w.Kc);
   const __m256d one = _mm256_set1_pd(1.0), eighth = _mm256_set1_pd(0.125);
-  const __m256d out_scale = _mm256_set1_pd(w.out_scale), c255 = _mm256_set1_pd(kOneOver255);
-  const __m256i low_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                             0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   // Locals, so that the stores below cannot be taken to change them.
   const uint8_t *const arow = w.arow, *const brow = w.brow;
-  uint8_t* const row = w.row;
   const uint32_t *const K0p = w.K0p, *const K1p = w.K1p, *const K2p = w.K2p;
   uint32_t *const K0 = w.K0, *const K1 = w.K1, *const K2 = w.K2;
-  const int32_t *const t3 = w.t3, *const t21 = w.t21;
-  const __m256i low12 = _mm256_set1_epi32(0xfff);
+  const int32_t* const scale_entry = w.scale_entry;
+  const double* const factors = w.factors;
   const int32_t* const pow_keys = reinterpret_cast<const int32_t*>(w.pow_keys);
   const double* const pow_values = w.pow_values;
   int x = begin;
   for (; x + 8 <= end; x += 8) {
-    const __m256i v = load_u8x8(brow + x), a_in = load_u8x8(arow + x), z = load_u8x8(row + x);
-    const __m256i t_entry = load_i32x8(K1p + x);
+    const __m256i v = load_u8x8(brow + x), a_in = load_u8x8(arow + x);
+    const __m256i t_entry = load_i32x8(K1p + x), l_entry = load_i32x8(K2p + x);
     __m256i o = load_i32x8(K0p + x), t = _mm256_and_si256(t_entry, low16);
-    const __m256i m = load_i32x8(K2p + x);
+    const __m256i m = _mm256_and_si256(l_entry, level_mask);
+    __m256i offset = _mm256_srli_epi32(l_entry, kOffsetShift);
 
     // Temperature change and rescaled history.
     const __m256i moved = _mm256_cmpgt_epi32(abs_diff2(t, v), d_minus_1);
-    __m256i tn = _mm256_add_epi32(t, _mm256_sub_epi32(_mm256_slli_epi32(v, 3), v));
-    tn = _mm256_blendv_epi8(_mm256_srli_epi32(tn, 3), k255, _mm256_cmpgt_epi32(tn, k2047));
     const __m256i t3_old = _mm256_srai_epi32(t_entry, 16);
     __m256i t3_now = t3_old;
-    // Lanes whose temperature stays keep their history and scale; a group
-    // of eight with none moving skips the rescaling.
+    // Lanes whose temperature stays keep their history, scale and offset;
+    // a group of eight with none moving skips the rescaling.
     if (!_mm256_testz_si256(moved, moved)) {
-      const __m256i t3_new = gather8(t3, tn);
+      __m256i tn = _mm256_add_epi32(t, _mm256_sub_epi32(_mm256_slli_epi32(v, 3), v));
+      tn = _mm256_blendv_epi8(_mm256_srli_epi32(tn, 3), k255, _mm256_cmpgt_epi32(tn, k2047));
+      const __m256i entry_new = gather8(scale_entry, tn);
+      const __m256i t3_new = _mm256_srai_epi32(_mm256_slli_epi32(entry_new, 16), 16);
       const __m256i hotter = _mm256_cmpgt_epi32(tn, v);
       const __m256d hg_lo = _mm256_blendv_pd(G, H, lo_mask(hotter)), hg_hi = _mm256_blendv_pd(G, H, hi_mask(hotter));
       const __m256d s_lo = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(lo_pd(t3_new), lo_pd(o)), hg_lo), lo_pd(t3_old));
@@ -151,6 +176,7 @@ K72_AVX2 int method2_inner_avx2(const Method2Row& w, int begin, int end) {
       o = _mm256_blendv_epi8(o, o_new, moved);
       t = _mm256_blendv_epi8(t, tn, moved);
       t3_now = _mm256_blendv_epi8(t3_old, t3_new, moved);
+      offset = _mm256_blendv_epi8(offset, _mm256_srli_epi32(entry_new, 16), moved);
     }
 
     // Averages with the neighbours of the previous row. A stored history is
@@ -167,54 +193,65 @@ K72_AVX2 int method2_inner_avx2(const Method2Row& w, int begin, int end) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(K0 + x), _mm256_add_epi32(n, one_i));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(K1 + x), _mm256_or_si256(t, _mm256_slli_epi32(t3_now, 16)));
 
-    // Remaining fraction from the remembered powers; when a lane misses,
-    // all eight are looked up one by one.
-    const __m256i t16 = _mm256_and_si256(t3_now, low16);
-    const __m256i key = _mm256_or_si256(_mm256_slli_epi32(t3_now, 16), n);
-    const __m256i slot =
-        _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(t16, hash), 16), n), slot_mask);
-    const __m256i zero_scale = _mm256_cmpeq_epi32(t3_now, zero_i);
-    const __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi32(gather8(pow_keys, slot), key), zero_scale);
-    // Remembered lanes come from the table; the few that miss are computed
-    // one by one and put in place.
-    const __m256i take = _mm256_andnot_si256(zero_scale, _mm256_set1_epi32(-1));
-    __m256d p_lo = _mm256_mask_i32gather_pd(one, pow_values, _mm256_castsi256_si128(slot), lo_mask(take), 8);
-    __m256d p_hi = _mm256_mask_i32gather_pd(one, pow_values, _mm256_extracti128_si256(slot, 1), hi_mask(take), 8);
-    unsigned miss = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(hit))) & 0xFFu;
-    if (miss) {
-      alignas(32) int32_t nn[8], tt[8];
-      alignas(32) double pv[8];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(nn), n);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(tt), t3_now);
-      _mm256_store_pd(pv, p_lo);
-      _mm256_store_pd(pv + 4, p_hi);
-      for (; miss; miss &= miss - 1) {
-        const int lane = __builtin_ctz(miss);
-        pv[lane] = remaining_pow(w, tt[lane], nn[lane]);
+    __m256d f_lo, f_hi;
+    if constexpr (kTable) {
+      // A scale of zero or below has n = 0 and its own entry of P = 1.
+      const __m256i at = _mm256_add_epi32(offset, n);
+      const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
+      f_lo = _mm256_mask_i32gather_pd(one, factors, _mm256_castsi256_si128(at), all, 8);
+      f_hi = _mm256_mask_i32gather_pd(one, factors, _mm256_extracti128_si256(at, 1), all, 8);
+    } else {
+      // Remaining fraction from the remembered powers; the few lanes that
+      // miss are computed one by one and put in place.
+      const __m256i t16 = _mm256_and_si256(t3_now, low16);
+      const __m256i key = _mm256_or_si256(_mm256_slli_epi32(t3_now, 16), n);
+      const __m256i slot =
+          _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(t16, hash), 16), n), slot_mask);
+      const __m256i zero_scale = _mm256_cmpeq_epi32(t3_now, zero_i);
+      const __m256i hit = _mm256_or_si256(_mm256_cmpeq_epi32(gather8(pow_keys, slot), key), zero_scale);
+      const __m256i take = _mm256_andnot_si256(zero_scale, _mm256_set1_epi32(-1));
+      __m256d p_lo = _mm256_mask_i32gather_pd(one, pow_values, _mm256_castsi256_si128(slot), lo_mask(take), 8);
+      __m256d p_hi = _mm256_mask_i32gather_pd(one, pow_values, _mm256_extracti128_si256(slot, 1), hi_mask(take), 8);
+      unsigned miss = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(hit))) & 0xFFu;
+      if (miss) {
+        alignas(32) int32_t nn[8], tt[8];
+        alignas(32) double pv[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(nn), n);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(tt), t3_now);
+        _mm256_store_pd(pv, p_lo);
+        _mm256_store_pd(pv + 4, p_hi);
+        for (; miss; miss &= miss - 1) {
+          const int lane = __builtin_ctz(miss);
+          pv[lane] = remaining_pow(w, tt[lane], nn[lane]);
+        }
+        p_lo = _mm256_load_pd(pv);
+        p_hi = _mm256_load_pd(pv + 4);
       }
-      p_lo = _mm256_load_pd(pv);
-      p_hi = _mm256_load_pd(pv + 4);
+      f_lo = _mm256_add_pd(one_minus_e, _mm256_mul_pd(e_plus_kc, _mm256_sub_pd(one, p_lo)));
+      f_hi = _mm256_add_pd(one_minus_e, _mm256_mul_pd(e_plus_kc, _mm256_sub_pd(one, p_hi)));
     }
-    const __m256d f_lo = _mm256_add_pd(one_minus_e, _mm256_mul_pd(e_plus_kc, _mm256_sub_pd(one, p_lo)));
-    const __m256d f_hi = _mm256_add_pd(one_minus_e, _mm256_mul_pd(e_plus_kc, _mm256_sub_pd(one, p_hi)));
     const __m256i level = _mm256_add_epi32(m, _mm256_sub_epi32(_mm256_slli_epi32(a_in, 3), a_in));
     __m256i i = trunc8(_mm256_mul_pd(_mm256_mul_pd(f_lo, lo_pd(level)), eighth),
                        _mm256_mul_pd(_mm256_mul_pd(f_hi, hi_pd(level)), eighth));
     i = _mm256_blendv_epi8(i, k255, _mm256_or_si256(_mm256_cmpgt_epi32(i, k255), _mm256_cmpgt_epi32(zero_i, i)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(K2 + x), i);
-
-    // Output level.
-    const __m256i levels = gather8(t21, i);
-    const __m256i a = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(levels, 12), z), 12);
-    const __m256i mx = _mm256_max_epi32(a, _mm256_and_si256(levels, low12));
-    const __m256i out = trunc8(_mm256_mul_pd(_mm256_mul_pd(out_scale, lo_pd(mx)), c255),
-                               _mm256_mul_pd(_mm256_mul_pd(out_scale, hi_pd(mx)), c255));
-    const __m256i packed = _mm256_shuffle_epi8(out, low_bytes);
-    const uint32_t b_lo = static_cast<uint32_t>(_mm256_cvtsi256_si32(packed));
-    const uint32_t b_hi = static_cast<uint32_t>(_mm256_extract_epi32(packed, 4));
-    const uint64_t bytes = b_lo | static_cast<uint64_t>(b_hi) << 32;
-    memcpy(row + x, &bytes, 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(K2 + x), _mm256_or_si256(i, _mm256_slli_epi32(offset, kOffsetShift)));
   }
+  return x;
+}
+
+// Output of columns [begin, end) from the levels the first walk stored,
+// through the plane's table (plain loads beat a gather of the table
+// entries and the arithmetic after it).
+void method2_output(const Method2Row& w, int begin, int end) {
+  uint8_t* const row = w.row;
+  const uint32_t* const K2 = w.K2;
+  const uint8_t* const output = w.output;
+  for (int x = begin; x < end; ++x) row[x] = output[(K2[x] & kLevelMask) << 8 | row[x]];
+}
+
+K72_AVX2 int method2_inner_avx2(const Method2Row& w, int begin, int end) {
+  const int x = w.factors ? method2_levels_avx2<true>(w, begin, end) : method2_levels_avx2<false>(w, begin, end);
+  method2_output(w, begin, x);
   return x;
 }
 #endif
@@ -335,6 +372,81 @@ void method2_tiles(State& s, const Method2Row& proto, uint8_t* plane, int part, 
 
 }  // namespace
 
+namespace {
+
+// Tables of one plane's parameters, made when they first come and kept
+// while they stay (a job's pages share them):
+// - the factors (1 - E) + (E + Kc)(1 - (1 - n / T)^Fx) for every scale T
+//   of T3 and n = 0 .. T-1, when there are few of them: entry 0 serves the
+//   scales of zero and below (n = 0, P = 1), then each distinct scale has
+//   its run;
+// - the output of every level over every screened value.
+constexpr size_t kMostFactors = 16384;
+struct PlaneTables {
+  bool made = false;
+  // What they were made from.
+  uint16_t t1[256], t2[256];
+  int16_t t3[256];
+  uint16_t c, e, f;
+  double out_scale;
+
+  int32_t t2_wide[256], t1s[256];  // T2, T1 >> 4
+  int32_t scale_entry[256];        // T3 (16 bits) | offset of its run << 16
+  std::vector<double> factors;     // empty when there are too many
+  uint8_t output[256 * 256];
+};
+PlaneTables plane_tables[kPlanes];
+
+const PlaneTables& tables_for(const PlaneParams& pp, const RovuParams& pr, double out_scale, int p) {
+  PlaneTables& pt = plane_tables[p];
+  if (pt.made && memcmp(pt.t1, pp.t1, sizeof pt.t1) == 0 && memcmp(pt.t2, pp.t2, sizeof pt.t2) == 0 &&
+      memcmp(pt.t3, pp.t3, sizeof pt.t3) == 0 && pt.c == pp.c && pt.e == pr.e && pt.f == pr.f &&
+      pt.out_scale == out_scale)
+    return pt;
+  pt.made = true;
+  memcpy(pt.t1, pp.t1, sizeof pt.t1);
+  memcpy(pt.t2, pp.t2, sizeof pt.t2);
+  memcpy(pt.t3, pp.t3, sizeof pt.t3);
+  pt.c = pp.c;
+  pt.e = pr.e;
+  pt.f = pr.f;
+  pt.out_scale = out_scale;
+
+  for (int i = 0; i < 256; ++i) {
+    pt.t2_wide[i] = pp.t2[i];
+    pt.t1s[i] = pp.t1[i] >> 4;
+  }
+  for (int i = 0; i < 256; ++i)
+    for (int z = 0; z < 256; ++z) pt.output[i << 8 | z] = output_level(pt.t2_wide, pt.t1s, out_scale, i, z);
+
+  const double Kc = pp.c / 4096.0, E = pr.e / 4096.0, Fx = pr.f / 4096.0;
+  pt.factors.assign(1, history_factor(E, Kc, 1.0));
+  int32_t offset[256];
+  for (int t = 0; t < 256; ++t) {
+    const int T = pp.t3[t];
+    offset[t] = 0;
+    if (T <= 0) continue;
+    int same = 0;
+    while (same < t && pp.t3[same] != T) ++same;
+    if (same < t) {
+      offset[t] = offset[same];
+      continue;
+    }
+    if (pt.factors.size() + static_cast<size_t>(T) > kMostFactors) {
+      pt.factors.clear();
+      break;
+    }
+    offset[t] = static_cast<int32_t>(pt.factors.size());
+    for (int n = 0; n < T; ++n) pt.factors.push_back(history_factor(E, Kc, remaining_fraction_pow(T, n, Fx)));
+  }
+  for (int t = 0; t < 256; ++t)
+    pt.scale_entry[t] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(pp.t3[t])) |
+                                             (pt.factors.empty() ? 0u : static_cast<uint32_t>(offset[t]) << 16));
+  return pt;
+}
+
+}  // namespace
+
 // One thread walks the rows in order; more threads (one per
 // kMethod2MinCols columns at most) share out tiles.
 void thermal_method2(State& s, int p, uint8_t* plane) {
@@ -344,21 +456,21 @@ void thermal_method2(State& s, int p, uint8_t* plane) {
   const size_t cols = static_cast<size_t>(s.work_cols);
   // Every column starts at temperature 0 with no history.
   memset(s.work, 0, 6 * cols * sizeof(uint32_t));
-  uint32_t* start_t = s.work + 4 * cols;  // K1 of bank 1, read by row 0
-  for (size_t x = 0; x < cols; ++x) start_t[x] = temperature_entry(0, pp.t3[0]);
-  int32_t t3[256], t2[256], t1s[256], t21[256];
-  for (int i = 0; i < 256; ++i) {
-    t3[i] = pp.t3[i];
-    t2[i] = pp.t2[i];
-    t1s[i] = pp.t1[i] >> 4;
-    t21[i] = static_cast<int32_t>(static_cast<uint32_t>(pp.t2[i]) << 12 | static_cast<uint32_t>(t1s[i]));
+  const double out_scale = (1.0 - s.head_coef) * 255.0;
+  const PlaneTables& pt = tables_for(pp, pr, out_scale, p);
+  uint32_t* start_t = s.work + 4 * cols;  // K1 and K2 of bank 1, read by row 0
+  uint32_t* start_level = s.work + 5 * cols;
+  for (size_t x = 0; x < cols; ++x) {
+    start_t[x] = temperature_entry(0, pp.t3[0]);
+    start_level[x] = level_entry(0, pt.scale_entry[0]);
   }
   Method2Row w;
-  w.t21 = t21;
+  w.scale_entry = pt.scale_entry;
+  w.factors = pt.factors.empty() ? nullptr : pt.factors.data();
+  w.output = pt.output;
+  w.t2 = pt.t2_wide;
+  w.t1s = pt.t1s;
   w.T3 = pp.t3;
-  w.t3 = t3;
-  w.t2 = t2;
-  w.t1s = t1s;
   w.pow_keys = s.pow_keys;
   w.pow_values = s.pow_values;
   w.Kc = pp.c / 4096.0;
@@ -368,7 +480,7 @@ void thermal_method2(State& s, int p, uint8_t* plane) {
   w.Fx = pr.f / 4096.0;
   w.G = pr.g / 4096.0;
   w.H = pr.h / 4096.0;
-  w.out_scale = (1.0 - s.head_coef) * 255.0;
+  w.out_scale = out_scale;
   w.X = X;
 
   const int threads = method2_threads(s.threads, X);

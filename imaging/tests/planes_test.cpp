@@ -384,6 +384,72 @@ TEST_F(Planes, ExtremeHistoriesMatchTheReference) {
   }
 }
 
+// Planes with few distinct scales (as the colour packages have) take method
+// 2's table of factors; zero and negative scales among them, saturated,
+// empty and striped inputs, widths that leave part of a group of eight, and
+// one plane wide enough for threads. Each file is followed by loads that
+// change a single parameter (or the file-out flag, and so the head
+// coefficient), which must not be served by the tables made before.
+TEST_F(Planes, FewScalesMatchTheReference) {
+  std::mt19937 rng(1789);
+  const struct {
+    int X, Y;
+    const char* threads;
+  } sizes[] = {{37, 11, "1"}, {2, 5, "1"}, {1, 3, "1"}, {10, 6, "1"}, {130, 4, "1"}, {17, 9, "1"}, {600, 40, "3"}};
+  auto input = [&](int X, int Y) {
+    switch (rng() % 4) {
+      case 0: return Plane(X * Y, 255);
+      case 1: return Plane(X * Y, 0);
+      case 2: {
+        Plane in(X * Y);
+        for (int i = 0; i < X * Y; ++i) in[i] = (i / X / 3 + i % X / 5) % 2 ? 255 : 0;
+        return in;
+      }
+      default: return smooth_image(rng, X, Y);
+    }
+  };
+  for (int round = 0; round < 14; ++round) {
+    const auto& size = sizes[round % 7];
+    const int X = size.X, Y = size.Y;
+    setenv("K72_IMAGING_THREADS", size.threads, 1);
+    FileSpec f = random_file(rng, 0x20000);
+    for (auto& p : f.plane) {
+      int16_t scales[5];
+      for (auto& v : scales) v = static_cast<int16_t>(rng() % 6 == 0 ? -static_cast<int>(rng() % 50) : rng() % 90);
+      const int count = 1 + rng() % 5;
+      for (auto& t : p.t3) t = scales[rng() % count];
+      p.d = static_cast<uint16_t>(rng() % 40);
+    }
+    // Then each kind of change in turn, from the load before.
+    for (int variant = 0; variant < 8; ++variant) {
+      int fileout = 0;
+      if (variant > 0) {
+        PlaneSpec& q = f.plane[rng() % 4];
+        switch (variant - 1) {
+          case 0: q.t3[rng() % 256] = static_cast<int16_t>(1 + rng() % 90); break;
+          case 1: q.c = static_cast<uint16_t>(q.c + 1 + rng() % 500); break;
+          case 2: f.e = static_cast<uint16_t>(f.e + 1 + rng() % 500); break;
+          case 3: f.f = static_cast<uint16_t>(f.f + 1 + rng() % 500); break;
+          case 4: q.t1[rng() % 256] ^= static_cast<uint16_t>(1 + rng() % 4096); break;
+          case 5: q.t2[rng() % 256] ^= static_cast<uint16_t>(1 + rng() % 4096); break;
+          default: fileout = 1; break;
+        }
+      }
+      load(f, X, Y, 0, fileout);
+      const double k = fileout ? 0.036 : 0.07;
+      for (int p = 0; p < 4; ++p) {
+        Plane in = input(X, Y);
+        Plane want = ref_screen(f, p, f.tables, in, X, Y), A, B;
+        ref_smooth(want, X, Y, f.plane[p].kernel, A, B);
+        ref_method2(f, f.plane[p], k, A, B, want, X, Y);
+        ASSERT_EQ(run(p, in), want) << "round " << round << " variant " << variant << " plane " << p << " " << X
+                                    << "x" << Y;
+      }
+    }
+  }
+  unsetenv("K72_IMAGING_THREADS");
+}
+
 // Stages split over threads (bands of rows and columns, method 2's tiles
 // of column bands waiting for their neighbours) give the reference's bits.
 TEST_F(Planes, ThreadsGiveTheSameResult) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 
@@ -42,8 +43,8 @@ class ProfileTest : public testing::Test {
   void link_lcms(const std::string& target) { fs::create_symlink(target, dir.path / "lcms.dll"); }
   std::string profile() const { return (dir.path / "printer.icc").string(); }
 
-  std::vector<BYTE> direct(int intent, uint32_t flags) const {
-    cmsHPROFILE out = cmsOpenProfileFromFile(kProfile, "r");
+  std::vector<BYTE> direct(int intent, uint32_t flags, const char* with = kProfile) const {
+    cmsHPROFILE out = cmsOpenProfileFromFile(with, "r");
     cmsHPROFILE in = cmsCreate_sRGBProfile();
     cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_BGR_8, out, TYPE_CMYK_8, intent, flags);
     std::vector<BYTE> res(4 * kW * kH);
@@ -102,6 +103,47 @@ TEST_F(ProfileTest, RowsConvertedSideBySideGiveTheSameBytes) {
     EXPECT_EQ(got, expected) << threads << " threads";
   }
   unsetenv("K72_IMAGING_THREADS");
+}
+
+// A transform is kept for the next page with the same profile file, intent
+// and flags; a profile file changed in place (a new size or only a new
+// modification time) is made into a transform again.
+TEST_F(ProfileTest, TransformsAreKeptUntilTheProfileFileChanges) {
+  const char* kOther = "/usr/share/color/icc/ghostscript/ps_cmyk.icc";
+  if (!fs::exists(kOther)) GTEST_SKIP() << "no second CMYK profile installed";
+  const fs::path file = dir.path / "kept.icc", lcms = dir.path / "lcms.dll";
+  fs::copy_file(kProfile, file);
+  const std::string path = file.string();
+  const std::string library = library_of(reinterpret_cast<void*>(&cmsCreateTransform));
+  auto convert = [&](int intent, std::vector<BYTE>& out) {
+    out.assign(4 * kW * kH, 0xAB);
+    return NCA2_GetProfile(input.data(), out.data(), kW, kH, path.c_str(), intent, 1);
+  };
+  std::vector<BYTE> first, again;
+  link_lcms(library);
+  ASSERT_EQ(convert(0, first), 1);
+  ASSERT_EQ(first, direct(INTENT_PERCEPTUAL, 0));
+  // Without the library beside the profile only a kept transform converts.
+  fs::remove(lcms);
+  ASSERT_EQ(convert(0, again), 1);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(convert(1, again), 0) << "another intent has a transform of its own";
+  EXPECT_EQ(logged("LoadLibraryA:Error:GLE:"), "126");
+
+  // Another profile in the same place: a new size.
+  fs::copy_file(kOther, file, fs::copy_options::overwrite_existing);
+  EXPECT_EQ(convert(0, again), 0) << "served from a transform of the old file";
+  link_lcms(library);
+  ASSERT_EQ(convert(0, again), 1);
+  EXPECT_EQ(again, direct(INTENT_PERCEPTUAL, 0, kOther));
+  ASSERT_NE(again, first);
+
+  // The same file with only a new modification time.
+  fs::remove(lcms);
+  ASSERT_EQ(convert(0, again), 1);
+  const auto stamp = fs::last_write_time(file);
+  fs::last_write_time(file, stamp + std::chrono::seconds(5));
+  EXPECT_EQ(convert(0, again), 0) << "served from a transform of the old modification time";
 }
 
 TEST_F(ProfileTest, BackslashPathsFindTheLibraryBesideTheProfile) {

@@ -1,7 +1,9 @@
 // The engine's bitmaps, objects and drawing, without a driver or spooler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -227,6 +229,31 @@ TEST(StretchDib, ShrinkMirrorSubRectangleAndClip) {
   }
 }
 
+// Rectangles of 2^31 pixels: the sample positions need more than 64 bits on
+// the way, and a bottom-up source's rows more than 32.
+TEST(StretchDib, ExtentsOfTheFullCoordinateRangeSampleExactly) {
+  constexpr int32_t kMax = INT32_MAX;
+  struct Case {
+    const char* what;
+    bool bottom_up;
+    int xd, wd, xs, ws, ys, hs;
+    std::vector<uint32_t> want;  // 2 x 1 target, white where untouched
+  } cases[] = {
+      // Destination pixel d samples x_src + kMax - d - 1/2: columns 1, then 0.
+      {"mirrored across the whole range", false, kMax, -kMax, 2 - kMax, kMax, 0, 1, {G, R}},
+      {"the same source beyond the bitmap", false, kMax, -kMax, 3, kMax, 0, 1, {W, W}},
+      {"bottom-up rows far below the bitmap", true, 0, 2, 0, 2, 1 - kMax, -2, {W, W}},
+      {"bottom-up rows far above the bitmap", true, 0, 2, 0, 2, kMax, kMax, {W, W}},
+  };
+  for (const Case& c : cases) {
+    Dib dib(4, 1, {R, G, B, K}, 24, c.bottom_up);
+    Bitmap target(2, 1);
+    target.fill(0xFF);
+    ASSERT_EQ(k72::gdi::stretch_dib(target.so, dib.op(c.xd, 0, c.wd, 1, c.xs, c.ys, c.ws, c.hs)), 0u) << c.what;
+    EXPECT_EQ(read_back(target), c.want) << c.what;
+  }
+}
+
 TEST(StretchDib, HalftoneBlendsBetweenPixelCentres) {
   Dib dib(2, 1, {0x000000, 0xFF0000}, 24, false);
   Bitmap target(4, 1);
@@ -234,6 +261,105 @@ TEST(StretchDib, HalftoneBlendsBetweenPixelCentres) {
   std::vector<uint32_t> got = read_back(target);
   // Centres at 0.25, 0.75, 1.25, 1.75 source pixels: clamped, 1/4, 3/4, clamped.
   EXPECT_EQ(got, (std::vector<uint32_t>{0x000000, 0x400000, 0xBF0000, 0xFF0000}));
+}
+
+// The scaling rule pixel by pixel, as the documentation of stretch_dib
+// states it: the destination pixel's centre mapped into the source in
+// 16.16 fixed point; nearest takes the pixel under it (skipped outside the
+// bitmap), HALFTONE the bilinear blend of the four around it with
+// coordinates clamped to the source rectangle, rounded from 32 bits.
+void reference_stretch(SURFOBJ* so, const k72::gdi::StretchDib& op) {
+  const BITMAPINFOHEADER& h = *op.header;
+  const size_t stride = k72::gdi::dib_stride(h);
+  const int64_t height = h.biHeight < 0 ? -int64_t{h.biHeight} : h.biHeight;
+  const int bpp = h.biBitCount / 8;
+  const bool bottom_up = h.biHeight > 0;
+  auto pixel = [&](int64_t x, int64_t top_row) {
+    int64_t row = bottom_up ? height - 1 - top_row : top_row;
+    return op.bits + static_cast<size_t>(row) * stride + static_cast<size_t>(x) * bpp;
+  };
+  auto floor_div = [](int64_t a, int64_t b) {
+    int64_t q = a / b;
+    return (a % b != 0) && ((a < 0) != (b < 0)) ? q - 1 : q;
+  };
+  struct Axis {
+    std::vector<int64_t> fp;
+    int64_t lo, hi, clamp_lo, clamp_hi;
+  };
+  auto axis = [&](int64_t ds, int64_t de, int64_t size, int64_t ss, int64_t se, int64_t src_size) {
+    Axis a;
+    a.lo = std::max<int64_t>(std::min(ds, ds + de), 0);
+    a.hi = std::min<int64_t>(std::max(ds, ds + de), size);
+    const int64_t e = de > 0 ? de : -de;
+    for (int64_t d = a.lo; d < a.hi; ++d) {
+      int64_t i = de > 0 ? d - ds : ds - 1 - d;
+      a.fp.push_back((ss << 16) + floor_div(((2 * i + 1) * se) << 16, 2 * e));
+    }
+    a.clamp_lo = std::max<int64_t>(std::min(ss, ss + se), 0);
+    a.clamp_hi = std::min<int64_t>(std::max(ss, ss + se) - 1, src_size - 1);
+    return a;
+  };
+  const int64_t y_src = bottom_up ? height - op.y_src - op.h_src : op.y_src;
+  Axis ax = axis(op.x_dest, op.w_dest, so->sizlBitmap.cx, op.x_src, op.w_src, h.biWidth);
+  Axis ay = axis(op.y_dest, op.h_dest, so->sizlBitmap.cy, y_src, op.h_src, height);
+  if (ax.clamp_lo > ax.clamp_hi || ay.clamp_lo > ay.clamp_hi) return;
+  for (int64_t y = ay.lo; y < ay.hi; ++y) {
+    uint8_t* out = static_cast<uint8_t*>(so->pvScan0) + y * so->lDelta;
+    int64_t vfp = ay.fp[y - ay.lo];
+    for (int64_t x = ax.lo; x < ax.hi; ++x) {
+      int64_t ufp = ax.fp[x - ax.lo];
+      if (op.mode != HALFTONE) {
+        int64_t row = vfp >> 16, col = ufp >> 16;
+        if (row >= 0 && row < height && col >= 0 && col < h.biWidth) std::memcpy(out + x * 3, pixel(col, row), 3);
+        continue;
+      }
+      int64_t v = vfp - 0x8000, u = ufp - 0x8000;
+      int64_t r0 = std::clamp(v >> 16, ay.clamp_lo, ay.clamp_hi), r1 = std::clamp((v >> 16) + 1, ay.clamp_lo, ay.clamp_hi);
+      int64_t c0 = std::clamp(u >> 16, ax.clamp_lo, ax.clamp_hi), c1 = std::clamp((u >> 16) + 1, ax.clamp_lo, ax.clamp_hi);
+      uint64_t fy = (v >> 16) < ay.clamp_lo ? 0 : static_cast<uint64_t>(v & 0xFFFF);
+      uint64_t fx = (u >> 16) < ax.clamp_lo ? 0 : static_cast<uint64_t>(u & 0xFFFF);
+      for (int k = 0; k < 3; ++k) {
+        uint64_t top = pixel(c0, r0)[k] * (0x10000 - fx) + pixel(c1, r0)[k] * fx;
+        uint64_t bottom = pixel(c0, r1)[k] * (0x10000 - fx) + pixel(c1, r1)[k] * fx;
+        out[x * 3 + k] = static_cast<uint8_t>((top * (0x10000 - fy) + bottom * fy + (uint64_t{1} << 31)) >> 32);
+      }
+    }
+  }
+}
+
+TEST(StretchDib, EveryPixelAsTheRuleGivesIt) {
+  struct Case {
+    const char* what;
+    int src_w, src_h, bpp;
+    bool bottom_up;
+    int target_w, target_h;
+    int xd, yd, wd, hd, xs, ys, ws, hs;
+  } cases[] = {
+      {"the page's shrink, a tenth", 204, 205, 24, false, 189, 189, 0, 0, 189, 189, 0, 0, 204, 205},
+      {"enlarged, odd sizes", 37, 23, 24, false, 120, 90, 3, 2, 111, 83, 0, 0, 37, 23},
+      {"32 bits bottom-up, sub-rectangle", 60, 50, 32, true, 80, 80, 5, 5, 70, 66, 7, 3, 41, 40},
+      {"mirrored both ways and clipped", 50, 40, 24, false, 64, 48, 70, 60, -90, -70, 0, 0, 50, 40},
+      {"source rectangle past the bitmap", 30, 30, 24, false, 40, 40, -5, -3, 48, 47, 20, 18, 25, 25},
+      {"one row and one column", 1, 1, 24, false, 9, 7, 0, 0, 9, 7, 0, 0, 1, 1},
+      // Large enough to be drawn in bands of rows on several threads.
+      {"bands of a shrink", 700, 650, 24, false, 640, 600, 0, 0, 640, 600, 0, 0, 700, 650},
+      {"bands, mirrored bottom-up enlargement", 300, 200, 32, true, 700, 500, 690, 495, -680, -490, 10, 5, 280, 190},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> src(static_cast<size_t>(c.src_w) * c.src_h);
+    uint32_t seed = 12345;
+    for (uint32_t& v : src) v = (seed = seed * 1103515245 + 12345) >> 8 & 0xFFFFFF;
+    Dib dib(c.src_w, c.src_h, src, c.bpp, c.bottom_up);
+    for (int mode : {0, static_cast<int>(HALFTONE)}) {
+      Bitmap got(c.target_w, c.target_h), want(c.target_w, c.target_h);
+      got.fill(0x77);
+      want.fill(0x77);
+      auto op = dib.op(c.xd, c.yd, c.wd, c.hd, c.xs, c.ys, c.ws, c.hs, mode);
+      ASSERT_EQ(k72::gdi::stretch_dib(got.so, op), 0u) << c.what;
+      reference_stretch(want.so, op);
+      EXPECT_EQ(read_back(got), read_back(want)) << c.what << (mode ? ", halftone" : ", nearest");
+    }
+  }
 }
 
 TEST(StretchDib, UndrawableSourcesAreRefused) {
@@ -290,6 +416,39 @@ TEST(Text, OpaqueCellAndExtents) {
   for (LONG y = 2; y < 2 + one.cy; ++y)
     for (LONG x = 2; x < 2 + one.cx; ++x) red = red || target.bgr(x, y) == 0x0000FFu;
   EXPECT_TRUE(red);
+}
+
+// Sizes beyond the limits are refused by every text call before the font
+// libraries make a font of them (cairo loses the memory of a font too wide
+// for FreeType: a recorded text record of width 16777216 leaked 1.2 KB).
+TEST(Text, SizesBeyondTheLimitsAreRefused) {
+  using k72::gdi::kMaxFontHeight;
+  using k72::gdi::kMaxFontWidth;
+  struct Case {
+    const char* what;
+    LONG height, width;
+    bool drawn;
+  } cases[] = {
+      {"the widest width", -16, kMaxFontWidth, true},
+      {"the tallest em", -kMaxFontHeight, 0, true},
+      {"wider", -16, kMaxFontWidth + 1, false},
+      {"too wide for the font library", -67, 40000, false},
+      {"as recorded by a broken application", -67, 16777216, false},
+      {"a taller em", -(kMaxFontHeight + 1), 0, false},
+      {"a taller cell", kMaxFontHeight + 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    LOGFONTW lf{};
+    lf.lfHeight = c.height;
+    lf.lfWidth = c.width;
+    Bitmap target(8, 8);
+    k72::gdi::TextRun run;
+    run.font = lf, run.text = u"Hg";
+    uint32_t result = k72::gdi::draw_text(target.so, run, FO_PATHOBJ);
+    EXPECT_EQ(result, c.drawn ? 0u : static_cast<uint32_t>(ERROR_INVALID_PARAMETER)) << c.what;
+    EXPECT_EQ(k72::gdi::text_extent(lf, u"Hg").cx > 0, c.drawn) << c.what;
+    EXPECT_EQ(k72::gdi::font_metrics(lf).height > 0, c.drawn) << c.what;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "k72/gdi.h"
 #include "k72/gdi_render.h"
@@ -413,6 +417,9 @@ TEST_F(GdiPrint, RestartedJobPlaysAgainFromItsStart) {
 }
 
 TEST_F(GdiPrint, MalformedRecordingsFailBeforeTheDriverIsLoaded) {
+  // A complete recording is checked whole before the driver is loaded;
+  // this queue plays complete jobs only, so each job is complete when it plays.
+  ASSERT_TRUE(change_attributes(q_, PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST, 0));
   std::string fill = record(4, std::string(20, '\0'));
   BITMAPINFOHEADER h{40, 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   std::string dib = std::string(36, '\0') + std::string(reinterpret_cast<const char*>(&h), 40);
@@ -457,6 +464,199 @@ TEST_F(GdiPrint, MalformedRecordingsFailBeforeTheDriverIsLoaded) {
   ASSERT_TRUE(EndDocPrinter(q_));
   ASSERT_TRUE(queue_empty());
   EXPECT_EQ(slurp(path("out.prn")), "PAGE 1\n");
+
+  // Played while spooled, a recording is checked page by page: a damaged
+  // header still fails before the driver is loaded; a page damaged after a
+  // good one fails the job once the good page is sent, and the driver's
+  // document is ended as aborted.
+  ASSERT_TRUE(change_attributes(q_, 0, PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST));
+  struct Streamed {
+    const char* what;
+    std::string first, rest;
+    size_t pages;
+  } streamed[] = {
+      {"another magic", "K72X" + kHeader.substr(4), kStart + kEnd + kDone, 0},
+      {"drawing outside a page after a page", kHeader + kStart + fill + kEnd, fill + kDone, 1},
+      {"a record cut short in the second page", kHeader + kStart + kEnd, kStart + u32le(4) + u32le(20) + "abc", 1},
+  };
+  for (const Streamed& c : streamed) {
+    const size_t calls_before = calls(spooler_.pid()).size();
+    std::ofstream(path("out.prn"), std::ios::trunc).flush();
+    std::u16string doc = u"half good", type = k72::gdi::kRecordedDatatype;
+    DOC_INFO_1W info{doc.data(), nullptr, type.data()};
+    DWORD id = StartDocPrinterW(q_, 1, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_NE(id, 0u) << GetLastError();
+    ASSERT_TRUE(write(q_, c.first));
+    if (c.pages) {
+      ASSERT_TRUE(wait_until([&] { return slurp(path("out.prn")) == "PAGE 1\n"; })) << c.what;
+    }
+    ASSERT_TRUE(write(q_, c.rest));
+    ASSERT_TRUE(EndDocPrinter(q_));
+    std::vector<BYTE> buf;
+    ASSERT_TRUE(wait_until([&] {
+      JOB_INFO_1W* j = job_info(id, buf);
+      return j && (j->Status & JOB_STATUS_ERROR);
+    })) << c.what;
+    auto now = calls(spooler_.pid());
+    std::vector<std::string> added(now.begin() + static_cast<long>(std::min(calls_before, now.size())), now.end());
+    if (!c.pages) {
+      EXPECT_TRUE(added.empty()) << c.what;
+    } else {
+      ASSERT_GE(added.size(), 5u) << c.what;
+      EXPECT_EQ(std::vector<std::string>(added.end() - 5, added.end()),
+                (std::vector<std::string>{"EndDoc 1", "DisableSurface", "DisablePDEV", "DisableDriver", "detach"}))
+          << c.what;
+      EXPECT_EQ(std::count(added.begin(), added.end(), "SendPage 1 copies=1"), 1) << c.what;
+    }
+    ASSERT_TRUE(SetJobW(q_, id, 0, nullptr, JOB_CONTROL_CANCEL));
+    ASSERT_TRUE(queue_empty());
+    ASSERT_TRUE(wait_until([&] {
+      auto c2 = calls(spooler_.pid());
+      return c2.size() == calls_before || (!c2.empty() && c2.back() == "detach");
+    }));
+  }
+}
+
+// One page of a solid fill on an open document.
+void fill_page(HDC dc, DWORD rop) {
+  EXPECT_GT(StartPage(dc), 0);
+  EXPECT_TRUE(PatBlt(dc, 0, 0, kSize, kSize, rop));
+  EXPECT_GT(EndPage(dc), 0);
+}
+
+TEST_F(GdiPrint, PagesPlayWhileTheDocumentIsStillBeingSpooled) {
+  HDC dc = CreateDCW(nullptr, u"Q", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW di{sizeof(DOCINFOW), u"growing", nullptr, nullptr, 0};
+  int id = StartDocW(dc, &di);
+  ASSERT_GT(id, 0);
+  // A page is played only once all its records are spooled.
+  ASSERT_GT(StartPage(dc), 0);
+  EXPECT_TRUE(PatBlt(dc, 0, 0, kSize, kSize, BLACKNESS));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto has = [&](const std::string& line) {
+    auto c = calls(spooler_.pid());
+    return std::find(c.begin(), c.end(), line) != c.end();
+  };
+  EXPECT_FALSE(has("StartPage"));
+  EXPECT_TRUE(PatBlt(dc, 0, 0, kSize / 2, kSize, WHITENESS));
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_TRUE(wait_until([&] { return slurp(path("out.prn")) == "PAGE 1\n"; }));
+  JobView view{};
+  ASSERT_TRUE(get_job(q_, id, view));
+  EXPECT_EQ(view.status & (JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING), DWORD{JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING});
+  EXPECT_EQ(view.pages_printed, 1u);
+  // Page 1 as it was complete: black, its left half white.
+  std::string page1 = page(spooler_.pid(), 1);
+  ASSERT_EQ(page1.size(), 8u + kSize * kSize * 3);
+  EXPECT_EQ(page1.substr(8, 3), std::string("\xff\xff\xff", 3));
+  EXPECT_EQ(page1.substr(8 + (kSize - 1) * 3, 3), std::string(3, '\0'));
+
+  // A later job, spooled whole meanwhile, waits for this one: the queue's
+  // order stays.
+  HDC other = CreateDCW(nullptr, u"Q", nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  int later = print_fills(other, u"later", {RGB(7, 7, 7)});
+  DeleteDC(other);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(slurp(path("out.prn")), "PAGE 1\n");
+  fill_page(dc, WHITENESS);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  ASSERT_TRUE(queue_empty());
+  EXPECT_EQ(slurp(path("out.prn")), "PAGE 1\nPAGE 2\nPAGE 1\n");
+  auto c = calls(spooler_.pid());
+  auto first = std::find(c.begin(), c.end(), "StartDoc growing " + std::to_string(id));
+  auto second = std::find(c.begin(), c.end(), "StartDoc later " + std::to_string(later));
+  EXPECT_TRUE(first != c.end() && second != c.end() && first < second);
+}
+
+// A job played while spooled keeps the rules of pausing: a held queue and
+// a paused job print nothing, also of pages already spooled, until resumed.
+TEST_F(GdiPrint, HeldQueueAndPausedJobWaitAlsoWhileSpooling) {
+  for (bool hold_queue : {true, false}) {
+    std::ofstream(path("out.prn"), std::ios::trunc).flush();
+    if (hold_queue) {
+      ASSERT_TRUE(SetPrinterW(q_, 0, nullptr, PRINTER_CONTROL_PAUSE));
+    }
+    HDC dc = CreateDCW(nullptr, u"Q", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW di{sizeof(DOCINFOW), u"held", nullptr, nullptr, 0};
+    int id = StartDocW(dc, &di);
+    ASSERT_GT(id, 0);
+    if (!hold_queue) {
+      ASSERT_TRUE(SetJobW(q_, id, 0, nullptr, JOB_CONTROL_PAUSE));
+    }
+    fill_page(dc, BLACKNESS);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(slurp(path("out.prn")), "") << (hold_queue ? "held queue" : "paused job");
+    if (hold_queue) {
+      ASSERT_TRUE(SetPrinterW(q_, 0, nullptr, PRINTER_CONTROL_RESUME));
+    } else {
+      ASSERT_TRUE(SetJobW(q_, id, 0, nullptr, JOB_CONTROL_RESUME));
+    }
+    EXPECT_TRUE(wait_until([&] { return slurp(path("out.prn")) == "PAGE 1\n"; }))
+        << (hold_queue ? "held queue" : "paused job");
+    fill_page(dc, WHITENESS);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    ASSERT_TRUE(queue_empty());
+    EXPECT_EQ(slurp(path("out.prn")), "PAGE 1\nPAGE 2\n");
+  }
+}
+
+TEST_F(GdiPrint, JobCancelledOrLostWhileSpoolingEndsCleanly) {
+  const std::vector<std::string> clean_end{"EndDoc 1", "DisableSurface", "DisablePDEV", "DisableDriver", "detach"};
+  auto tail = [&] {
+    auto c = calls(spooler_.pid());
+    return c.size() < clean_end.size() ? c : std::vector<std::string>(c.end() - 5, c.end());
+  };
+  // Cancelled after its first page played: the driver's document ends as
+  // aborted and the application's next page is refused.
+  HDC dc = CreateDCW(nullptr, u"Q", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW di{sizeof(DOCINFOW), u"cancelled", nullptr, nullptr, 0};
+  int id = StartDocW(dc, &di);
+  ASSERT_GT(id, 0);
+  fill_page(dc, BLACKNESS);
+  ASSERT_TRUE(wait_until([&] { return slurp(path("out.prn")) == "PAGE 1\n"; }));
+  ASSERT_TRUE(SetJobW(q_, id, 0, nullptr, JOB_CONTROL_CANCEL));
+  ASSERT_TRUE(queue_empty());
+  ASSERT_TRUE(wait_until([&] { return tail() == clean_end; }));
+  EXPECT_LE(StartPage(dc), 0);
+  EndDoc(dc);
+  DeleteDC(dc);
+
+  // A client that dies after its first page: the same, and the queue prints on.
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    HDC cdc = CreateDCW(nullptr, u"Q", nullptr, nullptr);
+    DOCINFOW cdi{sizeof(DOCINFOW), u"lost", nullptr, nullptr, 0};
+    if (!cdc || StartDocW(cdc, &cdi) <= 0 || StartPage(cdc) <= 0 || !PatBlt(cdc, 0, 0, kSize, kSize, BLACKNESS) ||
+        EndPage(cdc) <= 0)
+      _exit(1);
+    char byte = 1;
+    if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) _exit(2);
+    _exit(0);  // no EndDoc, no DeleteDC
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ASSERT_TRUE(wait_until([&] { return slurp(path("out.prn")) == "PAGE 1\nPAGE 1\n"; }));
+  ASSERT_EQ(::write(go[1], &byte, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+  ASSERT_TRUE(queue_empty());
+  ASSERT_TRUE(wait_until([&] { return tail() == clean_end; }));
+  HDC next = CreateDCW(nullptr, u"Q", nullptr, nullptr);
+  print_fills(next, u"next", {RGB(1, 2, 3)});
+  DeleteDC(next);
+  ASSERT_TRUE(queue_empty());
+  EXPECT_EQ(slurp(path("out.prn")), "PAGE 1\nPAGE 1\nPAGE 1\n");
 }
 
 TEST_F(GdiPrint, ApplicationSideRefusals) {
@@ -496,12 +696,16 @@ TEST_F(GdiPrint, ApplicationSideRefusals) {
     EXPECT_EQ(Escape(dc, PASSTHROUGH, static_cast<int>(p.in.size()), p.in.data(), nullptr), p.result);
     EXPECT_EQ(GetLastError(), p.error);
   }
-  LOGFONTW huge{};
-  huge.lfHeight = -(k72::gdi::kMaxFontHeight + 1);
-  HFONT font = CreateFontIndirectW(&huge);
-  SelectObject(dc, font);
-  EXPECT_FALSE(TextOutW(dc, 0, 0, u"x", 1));
-  DeleteObject(font);
+  for (LONG width : {0, k72::gdi::kMaxFontWidth + 1}) {
+    LOGFONTW huge{};
+    huge.lfHeight = width ? -16 : -(k72::gdi::kMaxFontHeight + 1);
+    huge.lfWidth = width;
+    HFONT font = CreateFontIndirectW(&huge);
+    HGDIOBJ old = SelectObject(dc, font);
+    EXPECT_FALSE(TextOutW(dc, 0, 0, u"x", 1)) << "width " << width;
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
   EXPECT_GT(AbortDoc(dc), 0);
   EXPECT_TRUE(DeleteDC(dc));
   EXPECT_TRUE(queue_empty());

@@ -19,16 +19,35 @@ namespace {
 
 constexpr uid_t kPlainUser = 65534;
 
-// Runs body in a child that has become the plain user; its result.
-int as_plain_user(const std::function<int()>& body) {
+// Starts body in a child that has become uid (root stays root).
+pid_t spawn_as(uid_t uid, const std::function<int()>& body) {
   pid_t child = ::fork();
   if (child == 0) {
-    if (::setgid(kPlainUser) != 0 || ::setuid(kPlainUser) != 0) ::_exit(100);
+    if (uid != 0 && (::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(100);
     ::_exit(body());
   }
+  return child;
+}
+
+// The child's result.
+int result_of(pid_t child) {
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+// Runs body in a child that has become the plain user; its result.
+int as_plain_user(const std::function<int()>& body) { return result_of(spawn_as(kPlainUser, body)); }
+
+// A setting of the service (a DWORD of the Print key), read when it starts.
+void set_service_setting(const char16_t* name, DWORD value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
 }
 
 int connect_to(const std::filesystem::path& sock) {
@@ -409,6 +428,148 @@ TEST_F(SpoolerPlainUser, FiftyJobsOfThreeUsersPrintOnceAndInOrder) {
   for (int id = 1; id <= 50; ++id) want += "<" + std::to_string(id) + ">";
   EXPECT_TRUE(wait_until([&] { return printer.received().size() >= want.size(); }, std::chrono::seconds(30)));
   EXPECT_EQ(printer.received(), want);
+}
+
+TEST_F(SpoolerPlainUser, AnIdleDocumentIsCancelledAndFreesThePrinterButASlowWriterIsNot) {
+  // 30 s of platform time: 0.6 s here.
+  set_service_setting(u"DocumentIdleTimeout", 30);
+  ::setenv("K72_TIME_SCALE", "0.02", 1);
+  restart();
+  ::unsetenv("K72_TIME_SCALE");
+  FakePrinter printer(path("printer.sock"));
+  add_port("USB001", "socket", path("printer.sock"));
+  struct Case {
+    const char* what;
+    DWORD attributes;
+    uid_t holder, next;  // whose document goes idle, whose job waits for the printer
+  } cases[] = {
+      {"a plain user's spooled document", 0, kPlainUser, 0},
+      {"a plain user's document on a direct queue", PRINTER_ATTRIBUTE_DIRECT, kPlainUser, 0},
+      {"an administrator's spooled document", 0, 0, kPlainUser},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::u16string queue = u"Q" + k72::to_utf16(std::to_string(n++));
+    ClosePrinter(add_printer(queue, u"USB001", c.attributes));
+    const size_t before = printer.received().size();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t holder = spawn_as(c.holder, [&] {
+      ::close(ready[0]);
+      std::u16string name = queue;
+      HANDLE h = nullptr;
+      if (!OpenPrinterW(name.data(), &h, nullptr)) return 1;
+      // Slow but writing: a piece every third of the limit, for longer
+      // than the limit.
+      if (!start_doc(h, u"slow")) return 2;
+      for (int i = 0; i < 5; ++i) {
+        if (!write(h, "s" + std::to_string(i))) return 3;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+      if (!EndDocPrinter(h)) return 4;
+      // Then a document that stops writing while it holds the printer.
+      DWORD id = start_doc(h, u"idle");
+      if (!id || !write(h, "held")) return 5;
+      [[maybe_unused]] auto w = ::write(ready[1], "r", 1);
+      if (!wait_until([&] {
+            auto jobs = jobs_of(h);
+            return std::none_of(jobs.begin(), jobs.end(), [&](const JobView& j) { return j.id == id; });
+          }))
+        return 6;
+      JobView gone{};
+      if (!get_job(h, id, gone) || !(gone.status & JOB_STATUS_DELETED)) return 7;
+      if (status_text(h, id).find(u"wrote nothing for 30 s") == std::u16string::npos) return 8;
+      DWORD written = 0;
+      char late[] = "late";
+      if (WritePrinter(h, late, 4, &written) || GetLastError() != ERROR_PRINT_CANCELLED) return 9;
+      EndDocPrinter(h);
+      ClosePrinter(h);
+      return 0;
+    });
+    ::close(ready[1]);
+    char r = 0;
+    ASSERT_EQ(::read(ready[0], &r, 1), 1);
+    ::close(ready[0]);
+    // Another user's job gets the printer once the idle document is ended.
+    pid_t next = spawn_as(c.next, [&] {
+      std::u16string name = queue;
+      HANDLE h = nullptr;
+      if (!OpenPrinterW(name.data(), &h, nullptr)) return 1;
+      if (!start_doc(h, u"next") || !write(h, "next") || !EndDocPrinter(h)) return 2;
+      ClosePrinter(h);
+      return 0;
+    });
+    EXPECT_EQ(result_of(next), 0);
+    EXPECT_EQ(result_of(holder), 0);
+    EXPECT_TRUE(wait_until([&] { return printer.received().size() >= before + 18; }));
+    EXPECT_EQ(printer.received().substr(before), "s0s1s2s3s4heldnext");
+  }
+}
+
+TEST_F(SpoolerPlainUser, TheSpoolQuotaRefusesAUsersNextDocumentAndBytesBeyondIt) {
+  set_service_setting(u"UserSpoolQuotaKB", 64);
+  restart();
+  add_port("FILE1", "file", path("out.prn"));
+  HANDLE q = add_printer(u"Q", u"FILE1");
+  ASSERT_TRUE(SetPrinterW(q, 0, nullptr, PRINTER_CONTROL_PAUSE));  // every job stays pending
+  const std::string kib(1024, 'x');
+  auto kibs = [&](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += kib;
+    return s;
+  };
+  auto refused = [](HANDLE h, const std::string& bytes) {
+    DWORD written = 1;
+    return !WritePrinter(h, const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size()), &written) &&
+           GetLastError() == ERROR_NOT_ENOUGH_QUOTA && written == 0;
+  };
+  EXPECT_EQ(as_plain_user([&] {
+              std::u16string name = u"Q";
+              HANDLE h = nullptr;
+              if (!OpenPrinterW(name.data(), &h, nullptr)) return 1;
+              DWORD first = start_doc(h, u"first");
+              if (!first || !write(h, kibs(40)) || !EndDocPrinter(h)) return 2;
+              // Up to the quota exactly, and not a byte more.
+              if (!start_doc(h, u"second") || !write(h, kibs(24))) return 3;
+              if (!refused(h, "x")) return 4;
+              if (!EndDocPrinter(h)) return 5;
+              if (start_doc(h, u"third") || GetLastError() != ERROR_NOT_ENOUGH_QUOTA) return 6;
+              // A cancelled job gives its room back.
+              if (!SetJobW(h, first, 0, nullptr, JOB_CONTROL_CANCEL)) return 7;
+              if (!start_doc(h, u"fourth") || !write(h, kibs(39)) || !EndDocPrinter(h)) return 8;
+              ClosePrinter(h);
+              return 0;
+            }),
+            0);
+  // The quota is each user's own, and root has none.
+  EXPECT_EQ(result_of(spawn_as(kPlainUser - 1, [&] {
+              std::u16string name = u"Q";
+              HANDLE h = nullptr;
+              if (!OpenPrinterW(name.data(), &h, nullptr)) return 1;
+              if (!start_doc(h, u"another's") || !write(h, kibs(64)) || !EndDocPrinter(h)) return 2;
+              ClosePrinter(h);
+              return 0;
+            })),
+            0);
+  ASSERT_TRUE(start_doc(q, u"root's"));
+  EXPECT_TRUE(write(q, kibs(200)));
+  EXPECT_TRUE(EndDocPrinter(q));
+  ClosePrinter(q);
+  // The jobs still pending after a restart count as before (63 KiB held).
+  restart();
+  EXPECT_EQ(as_plain_user([&] {
+              std::u16string name = u"Q";
+              HANDLE h = nullptr;
+              if (!OpenPrinterW(name.data(), &h, nullptr)) return 1;
+              if (!start_doc(h, u"after a restart")) return 2;
+              if (!refused(h, kibs(2))) return 3;
+              if (!write(h, kib) || !refused(h, "x")) return 4;
+              AbortPrinter(h);
+              ClosePrinter(h);
+              return 0;
+            }),
+            0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "image_file.h"
 #include "web_settings.h"
 #include "test_images.h"
 
@@ -472,6 +474,105 @@ TEST_F(PrinterApp, ADiscPromptOfTheDriverIsAnsweredInTheWebInterface) {
   EXPECT_EQ(done->state, IPP_JSTATE_COMPLETED) << done->message;
   EXPECT_EQ(root.commands("M110000"), 1u);  // the transfer onto the disc
   EXPECT_TRUE(wait_reason("media-needed", false));
+}
+
+}  // namespace
+
+namespace {
+
+// A job's preview picture over HTTP, decoded; none when it is not a PNG.
+std::optional<k72print::Image> fetch_preview(uint16_t port, int id, const fs::path& scratch, int* status) {
+  HttpAnswer picture = http_request(port, "/" + kQueue + "/k72preview.png?id=" + std::to_string(id));
+  *status = picture.status;
+  if (picture.status != 200 || picture.body.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return std::nullopt;
+  std::ofstream(scratch, std::ios::binary) << picture.body;
+  std::string error;
+  return k72print::load_image(scratch, &error);
+}
+
+// Blue, green, red of a pixel.
+std::array<int, 3> pixel(const k72print::Image& image, int x, int y) {
+  const uint8_t* p = image.bits.data() + image.stride * static_cast<size_t>(y) + 3 * static_cast<size_t>(x);
+  return {p[0], p[1], p[2]};
+}
+
+TEST_F(PrinterApp, AJobsPageShowsItsDiscAsPrintedWithoutThePrinter) {
+  // Left half black, right half white: ink on the left of the disc only.
+  constexpr int kSide = 200;
+  std::vector<uint8_t> half(kSide * kSide * 3, 0xFF);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide / 2; ++x)
+      for (int c = 0; c < 3; ++c) half[(y * kSide + x) * 3 + c] = 0;
+  ASSERT_TRUE(k72print_test::write_png(file("half.png"), kSide, kSide, half));
+  std::string error;
+  const int id = print_file(app.port(), kQueue, file("half.png"), "image/png", {}, 1, &error);
+  ASSERT_GT(id, 0) << error;
+  // The job ends once its preview is made.
+  auto done = wait_job(app.port(), kQueue, id);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->state, IPP_JSTATE_COMPLETED) << done->message;
+  // The preview went into a file: the printer made the one print only.
+  EXPECT_EQ(root.print_count(), 1u);
+  EXPECT_EQ(root.commands("M009999"), 1u);
+
+  HttpAnswer list = http_request(app.port(), "/" + kQueue + "/k72jobs");
+  ASSERT_EQ(list.status, 200);
+  const std::string job_path = "/" + kQueue + "/k72job?id=" + std::to_string(id);
+  EXPECT_NE(list.body.find(job_path), std::string::npos) << list.body;
+  HttpAnswer page = http_request(app.port(), job_path);
+  ASSERT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("half.png"), std::string::npos) << page.body;
+  EXPECT_NE(page.body.find("k72preview.png?id=" + std::to_string(id)), std::string::npos) << page.body;
+
+  int status = 0;
+  auto picture = fetch_preview(app.port(), id, file("preview.png"), &status);
+  ASSERT_TRUE(picture) << "status " << status;
+  // The printer's raster, the page centred on it.
+  EXPECT_EQ(picture->width, 2040);
+  EXPECT_EQ(picture->height, 2048);
+  for (int dx : {-800, -500, -250}) {
+    auto ink = pixel(*picture, 1020 + dx, 1024);
+    EXPECT_LT(ink[0] + ink[1] + ink[2], 3 * 96) << dx;
+    auto none = pixel(*picture, 1020 - dx, 1024);
+    EXPECT_GT(none[0] + none[1] + none[2], 3 * 240) << -dx;
+  }
+
+  // An 80 mm job's preview has the job's disc: the 80 mm diameter, with
+  // the off-disc grey where the 120 mm disc had ink.
+  fs::path scenario = file("8cm.json");
+  std::ofstream(scenario) << R"({"printer": {"medium": "8cm"}})";
+  ASSERT_TRUE(root.restart_emulator(scenario, &error)) << error;
+  int small = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  do {  // until the application has seen the new medium
+    small = print_file(app.port(), kQueue, file("half.png"), "image/png", {{"media", "om_disc-80mm_80x80mm"}}, 1,
+                       &error);
+    ASSERT_GT(small, 0) << error;
+    done = wait_job(app.port(), kQueue, small);
+    ASSERT_TRUE(done);
+  } while (done->state != IPP_JSTATE_COMPLETED && std::chrono::steady_clock::now() < until);
+  ASSERT_EQ(done->state, IPP_JSTATE_COMPLETED) << done->message;
+  auto eighty = fetch_preview(app.port(), small, file("preview80.png"), &status);
+  ASSERT_TRUE(eighty) << "status " << status;
+  const auto off_disc = pixel(*eighty, 2, 2);
+  EXPECT_EQ(pixel(*eighty, 1020 - 800, 1024), off_disc);
+  auto ink = pixel(*eighty, 1020 - 500, 1024);
+  EXPECT_LT(ink[0] + ink[1] + ink[2], 3 * 96);
+  EXPECT_NE(pixel(*picture, 1020 - 800, 1024), off_disc);
+
+  // A document that cannot be rendered: no picture, a text saying why.
+  std::ofstream(file("bad.pdf")) << "%PDF-1.4\n1 0 obj << /Type /Catalog >> garbage";
+  const int bad = print_file(app.port(), kQueue, file("bad.pdf"), "application/pdf", {}, 1, &error);
+  ASSERT_GT(bad, 0) << error;
+  ASSERT_TRUE(wait_job(app.port(), kQueue, bad));
+  HttpAnswer bad_page = http_request(app.port(), "/" + kQueue + "/k72job?id=" + std::to_string(bad));
+  ASSERT_EQ(bad_page.status, 200);
+  EXPECT_NE(bad_page.body.find("No preview: the job printed no page"), std::string::npos) << bad_page.body;
+  EXPECT_EQ(bad_page.body.find("k72preview.png"), std::string::npos);
+  EXPECT_FALSE(fetch_preview(app.port(), bad, file("none.png"), &status));
+  EXPECT_EQ(status, 404);
+  EXPECT_EQ(http_request(app.port(), "/" + kQueue + "/k72job?id=999").body.find("k72preview.png"), std::string::npos);
+  EXPECT_TRUE(app.running());
 }
 
 }  // namespace

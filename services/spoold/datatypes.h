@@ -1,7 +1,9 @@
 // Data types a job may carry besides RAW. A processor registered for a data
-// type despools such a job once it is completely spooled: it reads the spool
-// file and writes what the printer is to get through the job's document on
-// the port (reads of the printer's replies pass the same way).
+// type despools such a job: it reads the spool file and writes what the
+// printer is to get through the job's document on the port (reads of the
+// printer's replies pass the same way). A processor that plays while
+// spooling may be given a job still being spooled, with wait_spooled to
+// learn how it grows; any other waits until its job is completely spooled.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,11 @@ struct DespoolJob {
   // A processor that knows its pages reports each one sent; the job's
   // pages printed then count these instead of spool offsets.
   std::function<void()> page_sent;
+  // Set for a job still being spooled: waits until more than `have` bytes
+  // are spooled, the spooling has ended, or the job is cancelled (or
+  // paused: it waits while paused); *size is the bytes spooled so far,
+  // *complete whether that is all.
+  std::function<void(uint64_t have, uint64_t* size, bool* complete)> wait_spooled;
   // Set by a processor that fails: ERROR_CANCELLED cancels the job, any
   // other number leaves it in error with that reason in its status text.
   uint32_t error = 0;
@@ -42,8 +49,12 @@ struct DespoolJob {
 using DatatypeProcessor = std::function<bool(DespoolJob& job)>;
 
 // Names compare without regard to case; a later registration replaces one.
-void register_datatype(const std::u16string& name, DatatypeProcessor processor);
+// plays_while_spooling: the processor can take a job still being spooled.
+void register_datatype(const std::u16string& name, DatatypeProcessor processor, bool plays_while_spooling = false);
 const DatatypeProcessor* find_datatype(const std::u16string& name);
 bool is_raw_datatype(const std::u16string& name);
+// Whether a job of the type may be despooled while it is still spooled:
+// raw data, and the types whose processor plays while spooling.
+bool streams_while_spooling(const std::u16string& name);
 
 }  // namespace k72::spoold

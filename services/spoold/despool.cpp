@@ -63,8 +63,10 @@ void Service::despool(std::u16string name) {
         if (!j || j->direct || j->active || j->paused || j->blocked || j->interrupted || j->awaiting_eject ||
             j->deleting)
           continue;
-        // Rendered data is processed once it is complete.
-        if (j->spooling && ((p.rec.attributes & PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST) || !is_raw_datatype(j->datatype)))
+        // A job still being spooled waits when its queue prints complete
+        // jobs only, or when its data type is processed whole.
+        if (j->spooling &&
+            ((p.rec.attributes & PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST) || !streams_while_spooling(j->datatype)))
           continue;
         job = j;
         break;
@@ -86,6 +88,9 @@ bool Service::send(const std::shared_ptr<Job>& job, Channel* channel, const uint
                    std::unique_lock<std::mutex>& lock) {
   size_t done = 0;
   while (done < size) {
+    lock.lock();
+    ++job->transfers;  // a port still taking data: the document is not idle
+    lock.unlock();
     uint32_t n = 0;
     bool wrote;
     if (channel) {
@@ -97,7 +102,9 @@ bool Service::send(const std::shared_ptr<Job>& job, Channel* channel, const uint
     }
     done += n;
     lock.lock();
+    --job->transfers;
     job->sent += n;
+    if (n > 0) job->idle_since_ms = k72::platform_ms();
     job->error = !wrote && n == 0;
     if (n > 0 && channel && !job->started) {
       job->started = true;
@@ -147,10 +154,23 @@ uint32_t Service::play_job(const std::shared_ptr<Job>& job, DespoolJob& work, Ch
     job->pages_sent = job->pages_sent.value_or(0) + 1;
     save_job(*job);
   };
+  // As the raw stream does: the job's growth is waited for, also while it
+  // is paused; a cancel, a restart or the service's stop ends the wait.
+  work.wait_spooled = [&](uint64_t have, uint64_t* size, bool* complete) {
+    std::unique_lock relock(*lock.mutex());
+    changed_.wait(relock, [&] {
+      return stopping_ || job->deleting || job->restart || (!job->paused && (job->size > have || !job->spooling));
+    });
+    *size = job->size;
+    *complete = !job->spooling;
+  };
+  bool spooling = false;
   {
     std::lock_guard guard(*lock.mutex());
     job->pages_sent = 0;
+    spooling = job->spooling;
   }
+  if (!spooling) work.wait_spooled = nullptr;
   const DatatypeProcessor* processor = find_datatype(work.datatype);
   if (processor && (*processor)(work)) return 0;
   return work.error ? work.error : ERROR_GEN_FAILURE;
@@ -263,7 +283,9 @@ bool Service::despool_job(const std::shared_ptr<Job>& job, const std::shared_ptr
   bool ok = (have_port || !channel) && fd && !stopping_ && !job->deleting;
   job->error = !fd;
   job->printing = ok;
+  job->idle_since_ms = k72::platform_ms();  // the port is this job's from here
   lock.unlock();
+  changed_.notify_all();
 
   bool complete = false;
   uint32_t failure = 0;  // why a processor gave up

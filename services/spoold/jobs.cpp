@@ -294,6 +294,13 @@ uint32_t Service::start_doc(Session& s, const std::u16string& doc, const std::op
   if (job->datatype.empty()) job->datatype = u"RAW";
   // Raw data goes to the port as it is; other types need their processor.
   if (!is_raw_datatype(job->datatype) && !find_datatype(job->datatype)) return ERROR_INVALID_DATATYPE;
+  // Only raw data goes straight to the port on a direct-printing queue; a
+  // rendered job is always spooled and played through the driver, which
+  // decides what the printer gets (and may refuse).
+  job->direct = (p->rec.attributes & PRINTER_ATTRIBUTE_DIRECT) != 0 && is_raw_datatype(job->datatype);
+  // A document that spools needs room in its user's quota.
+  if (!job->direct)
+    if (uint32_t err = check_quota(s.uid, 0)) return err;
   if (uint32_t err = new_job_id(job->id)) return err;
   job->printer = p->rec.name;
   job->document = doc;
@@ -305,10 +312,6 @@ uint32_t Service::start_doc(Session& s, const std::u16string& doc, const std::op
     job->output_path = k72::to_utf8(*output);
     job->output_fd = ::dup(output_fd);
   }
-  // Only raw data goes straight to the port on a direct-printing queue; a
-  // rendered job is always spooled and played through the driver, which
-  // decides what the printer gets (and may refuse).
-  job->direct = (p->rec.attributes & PRINTER_ATTRIBUTE_DIRECT) != 0 && is_raw_datatype(job->datatype);
   if (!job->direct) {
     job->spool_fd = create_spool_file(spool_file(job->id));
     if (job->spool_fd < 0) return ERROR_DISK_FULL;
@@ -329,6 +332,9 @@ uint32_t Service::start_doc(Session& s, const std::u16string& doc, const std::op
   job->active = true;
   if (job->output_fd >= 0) {
     job->printing = true;
+    job->idle_since_ms = k72::platform_ms();
+    guard.unlock();
+    changed_.notify_all();
     return ERROR_SUCCESS;
   }
   auto channel = channel_for(p->rec);
@@ -349,7 +355,10 @@ uint32_t Service::start_doc(Session& s, const std::u16string& doc, const std::op
     return ERROR_SERVICE_NOT_ACTIVE;
   }
   job->printing = true;
-  s.direct_channel = channel;
+  job->idle_since_ms = k72::platform_ms();
+  job->direct_channel = channel;
+  guard.unlock();
+  changed_.notify_all();
   return ERROR_SUCCESS;
 }
 
@@ -376,30 +385,41 @@ uint32_t Service::write(Session& s, const std::vector<uint8_t>& data, uint32_t& 
   auto job = s.job;
   if (!job) return ERROR_SPL_NO_STARTDOC;
   if (job->deleting) return ERROR_PRINT_CANCELLED;
+  // Bytes that would pass the user's spool quota are refused whole.
+  if (!job->direct)
+    if (uint32_t err = check_quota(job->uid, data.size())) return err;
+  auto channel = job->direct_channel;
+  // Under way: counted in the quota, and the document is not idle.
+  ++job->transfers;
+  if (!job->direct) job->incoming += data.size();
   guard.unlock();
+  uint32_t err = ERROR_SUCCESS;
   if (!job->direct || job->output_fd >= 0) {
     int fd = job->direct ? job->output_fd : job->spool_fd;
     size_t done = 0;
     while (done < data.size()) {
       ssize_t n = ::write(fd, data.data() + done, data.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return ERROR_DISK_FULL;
+      if (n <= 0) {
+        err = ERROR_DISK_FULL;
+        break;
+      }
       done += static_cast<size_t>(n);
     }
     written = static_cast<uint32_t>(done);
-  } else if (!s.direct_channel->write(data.data(), static_cast<uint32_t>(data.size()), &written)) {
-    uint32_t err = GetLastError();
-    guard.lock();
-    job->size += written;
-    job->sent = job->size;
-    return err ? err : ERROR_WRITE_FAULT;
+  } else if (!channel->write(data.data(), static_cast<uint32_t>(data.size()), &written)) {
+    err = GetLastError();
+    if (!err) err = ERROR_WRITE_FAULT;
   }
   guard.lock();
+  --job->transfers;
+  if (!job->direct) job->incoming -= data.size();
   job->size += written;
   if (job->direct) job->sent = job->size;
+  if (written > 0) job->idle_since_ms = k72::platform_ms();
   guard.unlock();
   changed_.notify_all();
-  return ERROR_SUCCESS;
+  return err;
 }
 
 uint32_t Service::read(Session& s, uint32_t max, std::vector<uint8_t>& out) {
@@ -444,13 +464,15 @@ bool Service::reads_allowed(uid_t uid, const std::u16string& port) {
   return own;
 }
 
-std::shared_ptr<Job> Service::end_direct(Session& s) {
-  auto job = s.job;
-  if (s.direct_channel) {
-    s.direct_channel->end_doc();  // a language monitor reports the job's end from here
-    s.direct_channel->release();
-  }
-  return job;
+void Service::end_direct(const std::shared_ptr<Job>& job, std::unique_lock<std::mutex>& lock) {
+  auto channel = std::move(job->direct_channel);
+  job->active = false;
+  job->printing = false;
+  if (!channel) return;
+  lock.unlock();
+  channel->end_doc();  // a language monitor reports the job's end from here
+  channel->release();
+  lock.lock();
 }
 
 uint32_t Service::end_doc(Session& s) {
@@ -458,14 +480,9 @@ uint32_t Service::end_doc(Session& s) {
   auto job = s.job;
   if (!job) return ERROR_SPL_NO_STARTDOC;
   if (job->direct) {
-    guard.unlock();
-    bool monitored = s.direct_channel && !s.direct_channel->monitor().empty();
-    end_direct(s);
-    guard.lock();
-    s.direct_channel.reset();
+    bool monitored = job->direct_channel && !job->direct_channel->monitor().empty();
+    end_direct(job, guard);
     s.job.reset();
-    job->printing = false;
-    job->active = false;
     if (monitored && !job->ejected && !job->deleting) {
       job->awaiting_eject = true;
     } else {
@@ -493,12 +510,7 @@ uint32_t Service::abort_doc(Session& s) {
   if (!job) return ERROR_SPL_NO_STARTDOC;
   job->deleting = true;
   if (job->direct) {
-    guard.unlock();
-    end_direct(s);
-    guard.lock();
-    s.direct_channel.reset();
-    job->active = false;
-    job->printing = false;
+    end_direct(job, guard);
   } else {
     ::close(job->spool_fd);
     job->spool_fd = -1;

@@ -1,5 +1,5 @@
 // Jobs recorded by an application's device context are played through the
-// queue's graphics driver (k72/gdi.h).
+// queue's graphics driver (k72/gdi.h), page by page while they are spooled.
 #include "datatypes.h"
 #include "k72/gdi.h"
 
@@ -18,12 +18,18 @@ bool play(DespoolJob& job) {
   play.page_sent = job.page_sent;
   play.printer_data = job.printer_data;
   play.failed = [&job](std::u16string_view reason) { job.reported_failure = reason; };
+  if (job.wait_spooled)
+    play.wait_spooled = [&job](uint64_t have) {
+      gdi::Spooled now;
+      job.wait_spooled(have, &now.size, &now.complete);
+      return now;
+    };
   job.error = gdi::play_recorded_job(play);
   return job.error == 0;
 }
 
 const bool registered = [] {
-  register_datatype(gdi::kRecordedDatatype, play);
+  register_datatype(gdi::kRecordedDatatype, play, true);
   return true;
 }();
 

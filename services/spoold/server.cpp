@@ -110,7 +110,7 @@ void Server::run() {
 }
 
 std::shared_ptr<Server::Quota> Server::admit(uid_t uid) {
-  if (uid == 0 || uid == ::geteuid()) return nullptr;
+  if (!limited_user(uid)) return nullptr;
   std::lock_guard guard(quotas_lock_);
   auto& quota = quotas_[uid];
   if (!quota) quota = std::make_shared<Quota>();
@@ -131,7 +131,7 @@ void Server::serve(int fd) {
   std::shared_ptr<Quota> quota;
   bool limited = false;
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0) {
-    limited = cred.uid != 0 && cred.uid != ::geteuid();
+    limited = limited_user(cred.uid);
     if (limited) quota = admit(cred.uid);
   }
   if (len != sizeof cred || (limited && !quota)) {

@@ -16,8 +16,8 @@
 namespace k72::spoold {
 
 // What one user of the machine may hold of the service at a time: open
-// connections, and bytes of requests still arriving. Root and the service's
-// own user are not limited (the service calls itself while it prints).
+// connections, and bytes of requests still arriving (users as limited_user
+// says).
 inline constexpr int kMaxConnectionsPerUser = 128;
 inline constexpr uint64_t kMaxPendingBytesPerUser = 64u << 20;
 // Real milliseconds the listener pauses when the process is out of

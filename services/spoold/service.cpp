@@ -64,6 +64,7 @@ uint32_t Service::start() {
     return ERROR_ACCESS_DENIED;
   }
 
+  settings_ = load_service_settings();
   std::vector<spool::PrinterRec> printers;
   std::vector<spool::PortRec> ports;
   std::vector<spool::DriverRec> drivers;
@@ -96,6 +97,7 @@ uint32_t Service::start() {
   }
   load_jobs();
   for (auto& [key, p] : printers_) start_despooler(*p);
+  if (settings_.idle_timeout_ms) idle_watch_ = std::thread([this] { watch_idle_documents(); });
   return ERROR_SUCCESS;
 }
 
@@ -108,6 +110,7 @@ void Service::stop() {
     stop_flag_ = true;
     for (auto& [key, p] : printers_)
       if (p->despooler.joinable()) threads.push_back(std::move(p->despooler));
+    if (idle_watch_.joinable()) threads.push_back(std::move(idle_watch_));
   }
   changed_.notify_all();
   for (auto& t : threads) t.join();

@@ -54,9 +54,17 @@ struct Job {
   bool ejected = false;
   std::u16string status_text;  // why the job failed, shown in its record
   std::optional<uint32_t> pages_sent;  // counted by a data-type processor
+  std::shared_ptr<Channel> direct_channel;  // held while a direct document is open
+  // The idle limit: platform time the document's data last moved (from its
+  // client into the service, or to the port), and transfers under way now.
+  uint64_t idle_since_ms = 0;
+  uint32_t transfers = 0;
+  uint64_t incoming = 0;  // bytes of client writes on their way into the spool file
   ~Job();
   uint32_t status() const;
   uint32_t pages_printed() const;
+  // Its client still has the document open (it may write more).
+  bool held_by_client() const { return direct ? active : spooling; }
 };
 
 // The last record of a job that has left its queue, kept a while so that
@@ -84,9 +92,13 @@ struct Session {
   std::u16string port;     // the port of a port-read handle
   uint32_t granted = 0;
   std::u16string datatype;
-  std::shared_ptr<Job> job;                 // the document open on this handle
-  std::shared_ptr<Channel> direct_channel;  // held while a direct document is open
+  std::shared_ptr<Job> job;  // the document open on this handle
 };
+
+// Whether the per-user limits (connections, requests in flight, spool
+// quota) apply to uid: everyone but root and the service's own user (the
+// service calls itself while it prints).
+bool limited_user(uid_t uid);
 
 class Service {
  public:
@@ -193,7 +205,16 @@ class Service {
   void load_jobs();
   std::filesystem::path spool_file(uint32_t id) const;
   std::filesystem::path meta_file(uint32_t id) const;
-  std::shared_ptr<Job> end_direct(Session& s);
+  // Lock held on entry and exit: ends a direct document on its port.
+  void end_direct(const std::shared_ptr<Job>& job, std::unique_lock<std::mutex>& lock);
+  // The limits a client's open document meets (limits.cpp).
+  void watch_idle_documents();                          // the idle watch's thread
+  bool idle(const Job& job) const;                      // lock held: it counts as idle now
+  void end_idle_document(const std::shared_ptr<Job>& job, std::unique_lock<std::mutex>& lock);
+  uint64_t spooled_bytes(uid_t uid) const;              // lock held: the user's pending spool data
+  // Lock held: ERROR_NOT_ENOUGH_QUOTA when more bytes of uid would pass
+  // the user's spool quota.
+  uint32_t check_quota(uid_t uid, uint64_t more) const;
   // Lock held: the printer data the driver rendering the job sees for it
   // alone ("FileOut" from the job's own output).
   std::vector<spooler::DataOverlayValue> job_printer_data(const Job& job);
@@ -203,6 +224,8 @@ class Service {
 
   std::filesystem::path root_, spool_dir_;
   uid_t service_uid_;
+  ServiceSettings settings_;
+  std::thread idle_watch_;
   std::mutex lock_;
   std::condition_variable changed_;
   bool stopping_ = false;

@@ -131,6 +131,15 @@ uint32_t printer_exists(const std::u16string& printer) {
 
 }  // namespace
 
+ServiceSettings load_service_settings() {
+  ServiceSettings out;
+  Key k;
+  if (k.open(kPrintKey, KEY_READ) != ERROR_SUCCESS) return out;
+  out.idle_timeout_ms = uint64_t{k.dword(kIdleTimeoutValue, kIdleTimeoutDefaultSeconds)} * 1000;
+  out.user_quota_bytes = uint64_t{k.dword(kUserSpoolQuotaValue, kUserSpoolQuotaDefaultKB)} << 10;
+  return out;
+}
+
 uint32_t load_printers(std::vector<PrinterRec>& out) {
   return load_all(kPrintersKey, out, [](const std::u16string& name, const Key& k) {
     PrinterRec r;

@@ -25,6 +25,24 @@ inline constexpr const char16_t* kMonitorsKey = u"SYSTEM\\CurrentControlSet\\Con
 inline constexpr const char16_t* kDriversKey = k72::spooler::kDriversKey;
 inline constexpr const char16_t* kDriverDataKey = u"PrinterDriverData";
 
+// The service's own settings: REG_DWORD values of kPrintKey, read when the
+// service starts; a value that is missing or not a DWORD has its default.
+//   DocumentIdleTimeout - seconds of platform time an open document may go
+//                         without its data moving while it holds its port
+//                         before it is cancelled; 0: no limit
+//   UserSpoolQuotaKB    - KiB of spool data one user's pending jobs may
+//                         hold; 0: no quota
+inline constexpr const char16_t* kIdleTimeoutValue = u"DocumentIdleTimeout";
+inline constexpr uint32_t kIdleTimeoutDefaultSeconds = 5 * 60;
+inline constexpr const char16_t* kUserSpoolQuotaValue = u"UserSpoolQuotaKB";
+inline constexpr uint32_t kUserSpoolQuotaDefaultKB = 2u << 20;  // 2 GiB
+
+struct ServiceSettings {
+  uint64_t idle_timeout_ms = uint64_t{kIdleTimeoutDefaultSeconds} * 1000;  // platform time; 0: none
+  uint64_t user_quota_bytes = uint64_t{kUserSpoolQuotaDefaultKB} << 10;   // 0: none
+};
+ServiceSettings load_service_settings();
+
 // Each call returns a Windows error number.
 uint32_t load_printers(std::vector<PrinterRec>& out);
 uint32_t save_printer(const PrinterRec& rec);

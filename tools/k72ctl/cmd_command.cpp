@@ -9,6 +9,7 @@
 #include "command.h"
 #include "k72/strings.h"
 #include "printer_exchange.h"
+#include "spooler_util.h"
 #include "win/windows.h"
 
 namespace {
@@ -98,8 +99,7 @@ int run(const std::vector<std::string>& args) {
   std::u16string printer = k72::to_utf16(positional[0]);
   PrinterChannel channel;
   if (!open_printer_channel(&channel, printer.c_str(), CHANNEL_POLL_UI))
-    return k72ctl::fail(kName, "cannot open a raw job on " + positional[0] + " (error " +
-                                   std::to_string(GetLastError()) + ")");
+    return k72ctl::spooler_fail(kName, "cannot open a raw job on " + positional[0], GetLastError());
   std::vector<BYTE> buffer(cbReply == 0 ? 1 : cbReply);
   DWORD got = 0;
   int ok = exchange_printer_command(&channel, &cmd, buffer.data(), &got);

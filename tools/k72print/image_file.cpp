@@ -13,6 +13,8 @@
 
 namespace k72print {
 
+size_t dib_row_bytes(int32_t width) { return (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3); }
+
 namespace {
 
 // Larger images are refused rather than decoded into gigabytes.
@@ -22,7 +24,7 @@ bool too_large(uint64_t width, uint64_t height) {
   return width == 0 || height == 0 || width > 65535 || height > 65535 || width * height > kMaxPixels;
 }
 
-std::optional<Image> load_png(const std::filesystem::path& path, std::string* error) {
+std::optional<Image> load_png(const std::filesystem::path& path, bool header_only, std::string* error) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -40,6 +42,10 @@ std::optional<Image> load_png(const std::filesystem::path& path, std::string* er
   out.width = static_cast<int32_t>(image.width);
   out.height = static_cast<int32_t>(image.height);
   out.stride = dib_row_bytes(out.width);
+  if (header_only) {
+    png_image_free(&image);
+    return out;
+  }
   out.bits.assign(out.stride * static_cast<size_t>(out.height), 0);
   png_color white{255, 255, 255};
   if (!png_image_finish_read(&image, &white, out.bits.data(), static_cast<png_int_32>(out.stride), nullptr)) {
@@ -66,7 +72,7 @@ void jpeg_quiet(j_common_ptr, int) {}
 
 // Decodes into out; false with the decoder's message in err.message. Kept
 // free of objects with destructors because of the long jump.
-bool decode_jpeg(FILE* file, JpegError& err, Image& out, bool& large) {
+bool decode_jpeg(FILE* file, bool header_only, JpegError& err, Image& out, bool& large) {
   jpeg_decompress_struct cinfo;
   cinfo.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = jpeg_fail;
@@ -84,6 +90,13 @@ bool decode_jpeg(FILE* file, JpegError& err, Image& out, bool& large) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
+  if (header_only) {
+    out.width = static_cast<int32_t>(cinfo.image_width);
+    out.height = static_cast<int32_t>(cinfo.image_height);
+    out.stride = dib_row_bytes(out.width);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+  }
   cinfo.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&cinfo);
   out.width = static_cast<int32_t>(cinfo.output_width);
@@ -99,7 +112,7 @@ bool decode_jpeg(FILE* file, JpegError& err, Image& out, bool& large) {
   return true;
 }
 
-std::optional<Image> load_jpeg(const std::filesystem::path& path, std::string* error) {
+std::optional<Image> load_jpeg(const std::filesystem::path& path, bool header_only, std::string* error) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) {
     *error = std::strerror(errno);
@@ -108,7 +121,7 @@ std::optional<Image> load_jpeg(const std::filesystem::path& path, std::string* e
   auto err = std::make_unique<JpegError>();
   Image out;
   bool large = false;
-  if (!decode_jpeg(file.get(), *err, out, large)) {
+  if (!decode_jpeg(file.get(), header_only, *err, out, large)) {
     *error = large ? "image too large" : std::string("damaged JPEG file (") + err->message + ")";
     return std::nullopt;
   }
@@ -120,11 +133,8 @@ std::optional<Image> load_jpeg(const std::filesystem::path& path, std::string* e
   return out;
 }
 
-}  // namespace
-
-size_t dib_row_bytes(int32_t width) { return (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3); }
-
-std::optional<Image> load_image(const std::filesystem::path& path, std::string* error) {
+// The whole image, or only its sizes (bits left empty) from its header.
+std::optional<Image> read_image(const std::filesystem::path& path, bool header_only, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = "cannot open file";
@@ -134,10 +144,20 @@ std::optional<Image> load_image(const std::filesystem::path& path, std::string* 
   in.read(reinterpret_cast<char*>(magic), sizeof magic);
   const auto got = in.gcount();
   in.close();
-  if (got == 8 && png_sig_cmp(magic, 0, 8) == 0) return load_png(path, error);
-  if (got >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) return load_jpeg(path, error);
+  if (got == 8 && png_sig_cmp(magic, 0, 8) == 0) return load_png(path, header_only, error);
+  if (got >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) return load_jpeg(path, header_only, error);
   *error = "not a PNG or JPEG file";
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Image> load_image(const std::filesystem::path& path, std::string* error) {
+  return read_image(path, false, error);
+}
+
+std::optional<Image> probe_image(const std::filesystem::path& path, std::string* error) {
+  return read_image(path, true, error);
 }
 
 }  // namespace k72print

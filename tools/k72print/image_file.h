@@ -26,4 +26,9 @@ size_t dib_row_bytes(int32_t width);
 // be read, is of another kind, is damaged or too large.
 std::optional<Image> load_image(const std::filesystem::path& path, std::string* error);
 
+// Reads only the header: the kind, the sizes and the size limit, as
+// load_image checks them, with bits left empty. Damage past the header
+// shows only when the image is loaded.
+std::optional<Image> probe_image(const std::filesystem::path& path, std::string* error);
+
 }  // namespace k72print

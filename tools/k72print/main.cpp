@@ -84,24 +84,22 @@ int main(int argc, char** argv) {
   if (preview && (files.size() != 1 || options.copies != 1 || options.output))
     return fail("--preview takes one image, without --copies and --output");
 
-  // Every image is decoded before the job starts, so a bad file costs nothing.
-  std::vector<k72print::Image> images;
-  for (const std::string& file : files) {
-    std::string error;
-    auto image = k72print::load_image(file, &error);
-    if (!image) return fail(file + ": " + error);
-    images.push_back(std::move(*image));
-  }
   options.document = k72::to_utf16(std::filesystem::path(files.front()).filename().string());
 
   if (preview) {
-    auto shown = k72print::preview_image(options, images.front(), *preview);
+    std::string error;
+    auto image = k72print::load_image(files.front(), &error);
+    if (!image) return fail(files.front() + ": " + error);
+    auto shown = k72print::preview_image(options, *image, *preview);
     if (!shown.ok) return fail(shown.message);
     std::printf("preview %s\n", preview->c_str());
     return 0;
   }
 
-  auto printed = k72print::print_images(options, images, [](uint32_t id) {
+  // Each image is decoded just before its page; every file's header is
+  // checked before the job starts, so a wrong file costs nothing.
+  const std::vector<std::filesystem::path> paths(files.begin(), files.end());
+  auto printed = k72print::print_files(options, paths, [](uint32_t id) {
     std::printf("job %u\n", id);
     std::fflush(stdout);
   });

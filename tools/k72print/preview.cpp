@@ -83,6 +83,8 @@ class NoFileDialog {
   std::optional<DWORD> before_;
 };
 
+constexpr uint32_t kFollowPollMs = 100;
+
 struct TempDir {
   std::filesystem::path path;
   ~TempDir() {
@@ -93,7 +95,8 @@ struct TempDir {
 
 }  // namespace
 
-Outcome preview_image(const PrintOptions& options, const Image& image, const std::filesystem::path& png) {
+Outcome preview_image(const PrintOptions& options, const Image& image, const std::filesystem::path& png,
+                      const FollowHooks& hooks) {
   Outcome out;
   std::error_code ec;
   std::string pattern = (std::filesystem::temp_directory_path(ec) / "k72-preview-XXXXXX").string();
@@ -116,7 +119,7 @@ Outcome preview_image(const PrintOptions& options, const Image& image, const std
   if (!doc->add_page(image, &out.message)) return out;
   Outcome ended = doc->finish();
   if (!ended.ok) return ended;
-  Outcome done = follow_job(options.printer, ended.job_id);
+  Outcome done = follow_job(options.printer, ended.job_id, kFollowPollMs, hooks);
   if (!done.ok) return done;
   out.job_id = done.job_id;
 

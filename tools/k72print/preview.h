@@ -12,8 +12,11 @@
 
 namespace k72print {
 
-// options.printer and options.keep_aspect are used; the copies are one.
-// On success the PNG is at png. out.message tells what went wrong.
-Outcome preview_image(const PrintOptions& options, const Image& image, const std::filesystem::path& png);
+// options.printer, options.keep_aspect and options.document are used; the
+// copies are one. hooks are asked while the print file is being made (a
+// cancel ends the preview). On success the PNG is at png. out.message
+// tells what went wrong.
+Outcome preview_image(const PrintOptions& options, const Image& image, const std::filesystem::path& png,
+                      const FollowHooks& hooks = {});
 
 }  // namespace k72print

@@ -1,6 +1,8 @@
 #include "print_job.h"
 
+#include <future>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "k72/clock.h"
@@ -140,14 +142,48 @@ void Document::abort() {
   dc_ = nullptr;
 }
 
-Outcome print_images(const PrintOptions& options, const std::vector<Image>& images,
-                     const std::function<void(uint32_t)>& on_job) {
+Outcome print_files(const PrintOptions& options, const std::vector<std::filesystem::path>& files,
+                    const std::function<void(uint32_t)>& on_job) {
   Outcome out;
+  if (files.empty()) {
+    out.message = "no image given";
+    return out;
+  }
+  for (const auto& file : files) {
+    if (!probe_image(file, &out.message)) {
+      out.message = file.string() + ": " + out.message;
+      return out;
+    }
+  }
+  // The first image is decoded while the document starts.
+  struct Loaded {
+    std::optional<Image> image;
+    std::string error;
+  };
+  auto load = [](const std::filesystem::path& file) {
+    Loaded l;
+    l.image = load_image(file, &l.error);
+    return l;
+  };
+  std::future<Loaded> first;
+  try {
+    first = std::async(std::launch::async, load, files.front());
+  } catch (const std::system_error&) {
+    // No thread to be had: the first image is decoded in the loop.
+  }
   auto doc = Document::start(options, &out);
   if (!doc) return out;
   if (on_job) on_job(doc->job_id());
-  for (const Image& image : images) {
-    if (!doc->add_page(image, &out.message)) return out;
+  for (const auto& file : files) {
+    Loaded loaded = first.valid() ? first.get() : load(file);
+    auto& image = loaded.image;
+    const std::string& error = loaded.error;
+    if (!image) {
+      doc->abort();
+      out.message = file.string() + ": " + error;
+      return out;
+    }
+    if (!doc->add_page(*image, &out.message)) return out;
   }
   return doc->finish();
 }

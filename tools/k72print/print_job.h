@@ -64,10 +64,13 @@ class Document {
   int pages_ = 0;
 };
 
-// Draws every image on a page of its own. on_job gets the job id as soon as
-// the spooler gave one.
-Outcome print_images(const PrintOptions& options, const std::vector<Image>& images,
-                     const std::function<void(uint32_t)>& on_job);
+// Draws every image file on a page of its own, decoding each just before
+// its page and letting it go after, so that one decoded image is held at a
+// time. Every file's header is checked before the job starts; a file that
+// fails to decode later aborts the job with its name in the message.
+// on_job gets the job id as soon as the spooler gave one.
+Outcome print_files(const PrintOptions& options, const std::vector<std::filesystem::path>& files,
+                    const std::function<void(uint32_t)>& on_job);
 
 // What a caller following a job can add: a question asked at every poll
 // whether the job is to be cancelled (the spooler job is then cancelled

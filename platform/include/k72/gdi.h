@@ -14,6 +14,11 @@ namespace k72::gdi {
 // The data type an application's device context spools its pages as.
 inline constexpr const char16_t* kRecordedDatatype = u"K72EMF";
 
+struct Spooled {
+  uint64_t size = 0;
+  bool complete = false;
+};
+
 struct PlayJob {
   uint32_t id = 0;
   std::u16string printer, document;
@@ -31,6 +36,11 @@ struct PlayJob {
   // Called when the driver reports the job failed (SetJobW level 1 with
   // JOB_STATUS_ERROR on its handle), with its reason.
   std::function<void(std::u16string_view reason)> failed;
+  // For a job still being spooled: waits until more than `have` bytes are
+  // spooled, the spooling has ended or the job is cancelled, and tells how
+  // many bytes are spooled (complete records and pieces of them) and
+  // whether that is all. Unset: the spool file is complete.
+  std::function<Spooled(uint64_t have)> wait_spooled;
 };
 
 // Plays a recorded job through the printer's driver: the library is loaded
@@ -39,8 +49,11 @@ struct PlayJob {
 // started, each page started, drawn and sent, the document ended and
 // everything disabled and unloaded again. Returns 0 when every page was
 // sent; ERROR_CANCELLED when the job was cancelled (or the driver said so);
-// ERROR_INVALID_DATA for a recording that is not well formed (checked
-// before the driver is loaded); otherwise the driver's or engine's error.
+// ERROR_INVALID_DATA for a recording that is not well formed; otherwise the
+// driver's or engine's error. A complete recording is checked whole before
+// the driver is loaded; one still being spooled (wait_spooled) is played
+// as it grows: its header is checked before the driver is loaded, and each
+// page is played once all its records are spooled and checked.
 uint32_t play_recorded_job(const PlayJob& job);
 
 }  // namespace k72::gdi

@@ -91,7 +91,7 @@ HDC create_dc(LPCWSTR device, const DEVMODEW* pdm, bool info_only) {
 }
 
 // Writes into the job; a failed write breaks the document.
-bool emit(PrinterDC& dc, const std::vector<uint8_t>& bytes) {
+bool emit(PrinterDC& dc, std::span<const uint8_t> bytes) {
   if (dc.broken) {
     SetLastError(ERROR_PRINT_CANCELLED);
     return false;
@@ -165,7 +165,7 @@ LOGFONTW k72::gdi::resolved_font(const PrinterDC& dc) {
 
 bool k72::gdi::text_out(PrinterDC& dc, int x, int y, const std::u16string& text, const RECT* clip) {
   LOGFONTW lf = resolved_font(dc);
-  if (std::abs(static_cast<int64_t>(lf.lfHeight)) > kMaxFontHeight || text.size() > rec::kMaxTextChars) {
+  if (!font_size_supported(lf) || text.size() > rec::kMaxTextChars) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
@@ -421,8 +421,13 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestH
   header.biSize = sizeof header;
   rec::Builder b;
   b.i32(xDest).i32(yDest).i32(DestWidth).i32(DestHeight).i32(xSrc).i32(ySrc).i32(SrcWidth).i32(SrcHeight);
-  b.i32(dc->stretch_mode).raw(&header, sizeof header).raw(lpBits, stride * rows);
-  if (!emit_record(*dc, rec::kStretchDib, b.bytes())) return 0;
+  b.i32(dc->stretch_mode).raw(&header, sizeof header);
+  // The rows go into the job as they lie in the caller's bitmap: a page's
+  // image is not copied once more for its record.
+  const size_t bits = stride * rows;
+  rec::Builder head;
+  head.u32(rec::kStretchDib).u32(static_cast<uint32_t>(b.bytes().size() + bits)).raw(b.bytes().data(), b.bytes().size());
+  if (!emit(*dc, head.bytes()) || !emit(*dc, std::span(static_cast<const uint8_t*>(lpBits), bits))) return 0;
   return SrcHeight < 0 ? -SrcHeight : SrcHeight;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
 
 #include "driver_host.h"
@@ -19,12 +20,15 @@
 namespace k72::gdi {
 namespace {
 
+// The spool file as far as it is spooled. A complete file is known whole
+// at once; one still being spooled grows as the spooler tells.
 class SpoolFile {
  public:
-  explicit SpoolFile(const std::filesystem::path& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)) {
+  SpoolFile(const std::filesystem::path& path, const std::function<Spooled(uint64_t)>& wait_spooled)
+      : fd_(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)), wait_(wait_spooled) {
     struct stat st {};
-    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) size_ = static_cast<uint64_t>(st.st_size);
+    complete_ = !wait_;
+    if (fd_ >= 0 && complete_ && ::fstat(fd_, &st) == 0) size_ = static_cast<uint64_t>(st.st_size);
   }
   ~SpoolFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -32,7 +36,23 @@ class SpoolFile {
   SpoolFile(const SpoolFile&) = delete;
   SpoolFile& operator=(const SpoolFile&) = delete;
   bool is_open() const { return fd_ >= 0; }
+  bool streaming() const { return static_cast<bool>(wait_); }
   uint64_t size() const { return size_; }
+  // Waits until the first `end` bytes are spooled: 0, ERROR_INVALID_DATA
+  // when the file ended shorter, ERROR_CANCELLED when the wait gave up.
+  uint32_t need(uint64_t end) {
+    while (size_ < end) {
+      if (complete_) return ERROR_INVALID_DATA;
+      if (uint32_t err = grow()) return err;
+    }
+    return 0;
+  }
+  // Waits until the spooling has ended.
+  uint32_t wait_complete() {
+    while (!complete_)
+      if (uint32_t err = grow()) return err;
+    return 0;
+  }
   bool read(uint64_t offset, void* out, size_t n) const {
     auto* p = static_cast<uint8_t*>(out);
     while (n > 0) {
@@ -46,8 +66,18 @@ class SpoolFile {
   }
 
  private:
+  uint32_t grow() {
+    Spooled now = wait_(size_);
+    if (now.size <= size_ && !now.complete) return ERROR_CANCELLED;  // the wait ended without news
+    size_ = std::max(size_, now.size);
+    complete_ = now.complete;
+    return 0;
+  }
+
   int fd_ = -1;
+  const std::function<Spooled(uint64_t)>& wait_;
   uint64_t size_ = 0;
+  bool complete_ = true;
 };
 
 struct Recording {
@@ -75,64 +105,83 @@ bool devmode_fits(const std::vector<uint8_t>& devmode) {
          size_t{head.dmSize} + head.dmDriverExtra == devmode.size();
 }
 
-// Checks the whole recording's structure before anything is played.
-uint32_t scan(const SpoolFile& file, Recording& out) {
+// The header and its devmode.
+uint32_t scan_header(SpoolFile& file, Recording& out) {
   uint8_t head[rec::kHeaderFixed];
-  if (file.size() < sizeof head || !file.read(0, head, sizeof head)) return ERROR_INVALID_DATA;
+  if (uint32_t err = file.need(sizeof head)) return err;
+  if (!file.read(0, head, sizeof head)) return ERROR_INVALID_DATA;
   uint32_t header_size = rec::read_u32(head + 8), devmode_size = rec::read_u32(head + 12);
   if (std::memcmp(head, rec::kMagic, 4) != 0 || rec::read_u32(head + 4) != rec::kVersion ||
-      devmode_size > rec::kMaxDevmode || header_size != rec::kHeaderFixed + devmode_size ||
-      header_size > file.size())
+      devmode_size > rec::kMaxDevmode || header_size != rec::kHeaderFixed + devmode_size)
     return ERROR_INVALID_DATA;
+  if (uint32_t err = file.need(header_size)) return err;
   out.devmode.resize(devmode_size);
   if (devmode_size && !file.read(rec::kHeaderFixed, out.devmode.data(), devmode_size)) return ERROR_INVALID_DATA;
   if (!devmode_fits(out.devmode)) return ERROR_INVALID_DATA;
   out.first_record = header_size;
+  return 0;
+}
 
-  uint64_t offset = header_size;
+struct ScanState {
   bool in_page = false, ended = false;
-  while (offset < file.size()) {
-    uint8_t rh[8];
-    if (ended || file.size() - offset < 8 || !file.read(offset, rh, 8)) return ERROR_INVALID_DATA;
-    uint32_t type = rec::read_u32(rh), len = rec::read_u32(rh + 4);
-    if (len > rec::kMaxPayload || file.size() - offset - 8 < len) return ERROR_INVALID_DATA;
-    switch (type) {
-      case rec::kStartPage:
-        if (len != 0 || in_page) return ERROR_INVALID_DATA;
-        in_page = true;
-        break;
-      case rec::kEndPage:
-        if (len != 0 || !in_page) return ERROR_INVALID_DATA;
-        in_page = false;
-        break;
-      case rec::kStretchDib: {
-        uint8_t fixed[rec::kStretchDibFixed];
-        if (!in_page || len < sizeof fixed || !file.read(offset + 8, fixed, sizeof fixed) ||
-            !stretch_header_ok(fixed, len))
-          return ERROR_INVALID_DATA;
-        break;
-      }
-      case rec::kFillRect:
-        if (!in_page || len != rec::kFillRectSize) return ERROR_INVALID_DATA;
-        break;
-      case rec::kEscape:
-        if (len < 4) return ERROR_INVALID_DATA;
-        break;
-      case rec::kText:
-        if (!in_page || len < rec::kTextFixed || (len - rec::kTextFixed) % 2 ||
-            (len - rec::kTextFixed) / 2 > rec::kMaxTextChars)
-          return ERROR_INVALID_DATA;
-        break;
-      case rec::kEndDoc:
-        if (len != 0 || in_page) return ERROR_INVALID_DATA;
-        ended = true;
-        break;
-      default:
+};
+
+// Checks the record at offset once it is wholly spooled; *next is the
+// offset after it.
+uint32_t check_record(SpoolFile& file, uint64_t offset, ScanState& state, uint64_t* next) {
+  uint8_t rh[8];
+  if (state.ended) return ERROR_INVALID_DATA;
+  if (uint32_t err = file.need(offset + 8)) return err;
+  if (!file.read(offset, rh, 8)) return ERROR_INVALID_DATA;
+  uint32_t type = rec::read_u32(rh), len = rec::read_u32(rh + 4);
+  if (len > rec::kMaxPayload) return ERROR_INVALID_DATA;
+  if (uint32_t err = file.need(offset + 8 + len)) return err;
+  switch (type) {
+    case rec::kStartPage:
+      if (len != 0 || state.in_page) return ERROR_INVALID_DATA;
+      state.in_page = true;
+      break;
+    case rec::kEndPage:
+      if (len != 0 || !state.in_page) return ERROR_INVALID_DATA;
+      state.in_page = false;
+      break;
+    case rec::kStretchDib: {
+      uint8_t fixed[rec::kStretchDibFixed];
+      if (!state.in_page || len < sizeof fixed || !file.read(offset + 8, fixed, sizeof fixed) ||
+          !stretch_header_ok(fixed, len))
         return ERROR_INVALID_DATA;
+      break;
     }
-    offset += 8 + static_cast<uint64_t>(len);
+    case rec::kFillRect:
+      if (!state.in_page || len != rec::kFillRectSize) return ERROR_INVALID_DATA;
+      break;
+    case rec::kEscape:
+      if (len < 4) return ERROR_INVALID_DATA;
+      break;
+    case rec::kText:
+      if (!state.in_page || len < rec::kTextFixed || (len - rec::kTextFixed) % 2 ||
+          (len - rec::kTextFixed) / 2 > rec::kMaxTextChars)
+        return ERROR_INVALID_DATA;
+      break;
+    case rec::kEndDoc:
+      if (len != 0 || state.in_page) return ERROR_INVALID_DATA;
+      state.ended = true;
+      break;
+    default:
+      return ERROR_INVALID_DATA;
   }
-  return ended ? ERROR_SUCCESS : ERROR_INVALID_DATA;
+  *next = offset + 8 + static_cast<uint64_t>(len);
+  return 0;
+}
+
+// Checks the whole of a complete recording before anything is played.
+uint32_t scan(SpoolFile& file, Recording& out) {
+  if (uint32_t err = scan_header(file, out)) return err;
+  ScanState state;
+  uint64_t offset = out.first_record;
+  while (offset < file.size())
+    if (uint32_t err = check_record(file, offset, state, &offset)) return err;
+  return state.ended ? ERROR_SUCCESS : ERROR_INVALID_DATA;
 }
 
 class PrinterHandle {
@@ -194,15 +243,25 @@ uint32_t draw_text_record(SURFOBJ* so, const std::vector<uint8_t>& p, PFN_DrvGet
 }
 
 // The document on an enabled device and surface: every record in order.
-uint32_t play_records(const PlayJob& job, const SpoolFile& file, uint64_t offset, const DriverLibrary& driver,
+// A recording still being spooled is checked as it is played: a page once
+// all its records are spooled, a record outside pages by itself.
+uint32_t play_records(const PlayJob& job, SpoolFile& file, uint64_t offset, const DriverLibrary& driver,
                       SURFOBJ* so) {
   auto start_page = driver.get<PFN_DrvStartPage>(INDEX_DrvStartPage);
   auto send_page = driver.get<PFN_DrvSendPage>(INDEX_DrvSendPage);
   auto escape = driver.get<PFN_DrvEscape>(INDEX_DrvEscape);
   auto glyph_mode = driver.get<PFN_DrvGetGlyphMode>(INDEX_DrvGetGlyphMode);
   std::vector<uint8_t> payload;
-  while (offset < file.size()) {
+  ScanState state;
+  uint64_t checked = file.streaming() ? offset : file.size();
+  for (;;) {
     if (job.cancelled && job.cancelled()) return ERROR_CANCELLED;
+    if (offset >= checked) {
+      if (!file.streaming()) return ERROR_INVALID_DATA;
+      do {
+        if (uint32_t err = check_record(file, checked, state, &checked)) return err;
+      } while (state.in_page);
+    }
     uint8_t rh[8];
     if (!file.read(offset, rh, 8)) return ERROR_INVALID_DATA;
     uint32_t type = rec::read_u32(rh), len = rec::read_u32(rh + 4);
@@ -233,12 +292,16 @@ uint32_t play_records(const PlayJob& job, const SpoolFile& file, uint64_t offset
           escape(so, rec::read_u32(payload.data()), len - 4, len > 4 ? payload.data() + 4 : nullptr, 0, nullptr);
         break;
       case rec::kEndDoc:
+        // Nothing may follow the end of the document.
+        if (file.streaming()) {
+          if (uint32_t err = file.wait_complete()) return err;
+          if (file.size() != offset) return ERROR_INVALID_DATA;
+        }
         return ERROR_SUCCESS;
       default:
         return ERROR_INVALID_DATA;
     }
   }
-  return ERROR_INVALID_DATA;
 }
 
 // The driver's printer handle writes into the job's stream and reads the
@@ -267,10 +330,13 @@ class JobStream final : public spooler::JobChannel {
 }  // namespace
 
 uint32_t play_recorded_job(const PlayJob& job) {
-  SpoolFile file(job.spool_file);
+  SpoolFile file(job.spool_file, job.wait_spooled);
   if (!file.is_open()) return ERROR_FILE_NOT_FOUND;
   Recording recording;
-  if (uint32_t err = scan(file, recording)) return err;
+  if (uint32_t err = file.streaming() ? scan_header(file, recording) : scan(file, recording)) {
+    if (job.cancelled && job.cancelled()) return ERROR_CANCELLED;
+    return err;
+  }
 
   PrinterHandle printer;
   std::u16string name = job.printer;

@@ -2,6 +2,8 @@
 // bitmaps and solid rectangles.
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "k72/gdi_render.h"
@@ -18,17 +20,16 @@ uint8_t* row_of(SURFOBJ* so, int32_t y) {
   return static_cast<uint8_t*>(so->pvScan0) + static_cast<ptrdiff_t>(y) * so->lDelta;
 }
 
-int64_t floor_div(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
-
 // The source coordinate (16.16 fixed point, in source pixels) under the
 // centre of destination pixel i of an extent mapping src_extent source
-// pixels from src_start onto dest_extent pixels.
+// pixels from src_start onto dest_extent pixels. The product of two full
+// 32-bit extents needs more than 64 bits; the quotient is below
+// |src_extent| << 16.
 int64_t source_fp(int64_t i, int64_t src_start, int64_t src_extent, int64_t dest_extent) {
-  return (src_start << 16) + floor_div(((2 * i + 1) * src_extent) << 16, 2 * dest_extent);
+  __int128 numerator = static_cast<__int128>(2 * i + 1) * src_extent * 65536, denominator = 2 * dest_extent;
+  __int128 q = numerator / denominator;
+  if (numerator % denominator != 0 && (numerator < 0) != (denominator < 0)) --q;
+  return src_start * 65536 + static_cast<int64_t>(q);
 }
 
 // The destination span [lo, hi) of a start and signed extent, clipped to
@@ -58,7 +59,7 @@ struct Axis {
   int64_t clamp_lo = 0, clamp_hi = 0;  // source pixels the blend may use
 };
 
-Axis make_axis(int32_t dest_start, int32_t dest_extent, int32_t dest_size, int32_t src_start, int32_t src_extent,
+Axis make_axis(int32_t dest_start, int32_t dest_extent, int32_t dest_size, int64_t src_start, int32_t src_extent,
                int32_t src_size) {
   Axis a;
   span(dest_start, dest_extent, dest_size, a.lo, a.hi);
@@ -68,11 +69,138 @@ Axis make_axis(int32_t dest_start, int32_t dest_extent, int32_t dest_size, int32
     int64_t e = dest_extent > 0 ? dest_extent : -static_cast<int64_t>(dest_extent);
     a.fp.push_back(source_fp(i, src_start, src_extent, e));
   }
-  int64_t s0 = std::min<int64_t>(src_start, static_cast<int64_t>(src_start) + src_extent);
-  int64_t s1 = std::max<int64_t>(src_start, static_cast<int64_t>(src_start) + src_extent) - 1;
+  int64_t s0 = std::min(src_start, src_start + src_extent);
+  int64_t s1 = std::max(src_start, src_start + src_extent) - 1;
   a.clamp_lo = std::max<int64_t>(s0, 0);
   a.clamp_hi = std::min<int64_t>(s1, src_size - 1);
   return a;
+}
+
+// Nearest neighbour: each destination pixel copies the source pixel under
+// its centre. The columns' source offsets are worked out once per call.
+constexpr ptrdiff_t kSkip = -1;
+
+std::vector<ptrdiff_t> nearest_columns(const Source& src, const Axis& ax) {
+  std::vector<ptrdiff_t> col_offset(ax.fp.size());
+  for (size_t k = 0; k < ax.fp.size(); ++k) {
+    int64_t col = ax.fp[k] >> 16;
+    col_offset[k] = col < 0 || col >= src.width ? kSkip : static_cast<ptrdiff_t>(col) * src.bytes_per_pixel;
+  }
+  return col_offset;
+}
+
+// Destination rows y0 <= y < y1.
+void nearest_rows(SURFOBJ* target, const Source& src, const std::vector<ptrdiff_t>& col_offset, const Axis& ax,
+                  const Axis& ay, int64_t y0, int64_t y1) {
+  for (int64_t y = y0; y < y1; ++y) {
+    int64_t row = ay.fp[static_cast<size_t>(y - ay.lo)] >> 16;
+    if (row < 0 || row >= src.height) continue;
+    const uint8_t* in = src.pixel(0, row);
+    uint8_t* out = row_of(target, static_cast<int32_t>(y)) + ax.lo * 3;
+    for (size_t k = 0; k < col_offset.size(); ++k) {
+      if (col_offset[k] == kSkip) continue;
+      const uint8_t* p = in + col_offset[k];
+      out[3 * k] = p[0];
+      out[3 * k + 1] = p[1];
+      out[3 * k + 2] = p[2];
+    }
+  }
+}
+
+// Where one destination column blends from: the byte offsets of its two
+// source columns and the weight of the second, 0 to 0x10000.
+struct BlendColumn {
+  size_t left, right;
+  uint32_t weight;
+};
+
+// The horizontal blend of one source row for every destination column,
+// per channel: left * (0x10000 - w) + right * w (at most 255 << 16).
+void blend_across(const uint8_t* in, const std::vector<BlendColumn>& cols, uint32_t* out) {
+  for (size_t k = 0; k < cols.size(); ++k) {
+    const uint8_t* a = in + cols[k].left;
+    const uint8_t* b = in + cols[k].right;
+    const uint32_t w = cols[k].weight, v = 0x10000 - w;
+    out[3 * k] = a[0] * v + b[0] * w;
+    out[3 * k + 1] = a[1] * v + b[1] * w;
+    out[3 * k + 2] = a[2] * v + b[2] * w;
+  }
+}
+
+// HALFTONE: the bilinear blend of the four source pixels around each
+// destination pixel's centre, rounded from 32 fractional bits. The blend
+// is separable and exact in integers, so the horizontal blend of a source
+// row is made once and kept while the next destination rows use it.
+std::vector<BlendColumn> blend_columns(const Source& src, const Axis& ax) {
+  std::vector<BlendColumn> cols(ax.fp.size());
+  for (size_t k = 0; k < ax.fp.size(); ++k) {
+    int64_t u = ax.fp[k] - 0x8000;
+    int64_t c0 = std::clamp<int64_t>(u >> 16, ax.clamp_lo, ax.clamp_hi);
+    int64_t c1 = std::clamp<int64_t>((u >> 16) + 1, ax.clamp_lo, ax.clamp_hi);
+    uint32_t fx = (u >> 16) < ax.clamp_lo ? 0 : static_cast<uint32_t>(u & 0xFFFF);
+    cols[k] = {static_cast<size_t>(c0) * src.bytes_per_pixel, static_cast<size_t>(c1) * src.bytes_per_pixel, fx};
+  }
+  return cols;
+}
+
+// Destination rows y0 <= y < y1.
+void blend_rows(SURFOBJ* target, const Source& src, const std::vector<BlendColumn>& cols, const Axis& ax,
+                const Axis& ay, int64_t y0, int64_t y1) {
+  const size_t n = 3 * cols.size();
+  std::vector<uint32_t> upper(n), lower(n);
+  int64_t upper_row = -1, lower_row = -1;  // the source rows the two hold
+  for (int64_t y = y0; y < y1; ++y) {
+    int64_t v = ay.fp[static_cast<size_t>(y - ay.lo)] - 0x8000;
+    int64_t r0 = std::clamp<int64_t>(v >> 16, ay.clamp_lo, ay.clamp_hi);
+    int64_t r1 = std::clamp<int64_t>((v >> 16) + 1, ay.clamp_lo, ay.clamp_hi);
+    uint64_t fy = (v >> 16) < ay.clamp_lo ? 0 : static_cast<uint64_t>(v & 0xFFFF);
+    if (r0 != upper_row) {
+      if (r0 == lower_row) {
+        std::swap(upper, lower);
+        std::swap(upper_row, lower_row);
+      } else {
+        blend_across(src.pixel(0, r0), cols, upper.data());
+        upper_row = r0;
+      }
+    }
+    if (r1 != lower_row) {
+      blend_across(src.pixel(0, r1), cols, lower.data());
+      lower_row = r1;
+    }
+    uint8_t* out = row_of(target, static_cast<int32_t>(y)) + ax.lo * 3;
+    const uint64_t wy = fy, vy = 0x10000 - fy;
+    for (size_t i = 0; i < n; ++i) {
+      uint64_t value = upper[i] * vy + lower[i] * wy;
+      out[i] = static_cast<uint8_t>((value + (uint64_t{1} << 31)) >> 32);
+    }
+  }
+}
+
+// Runs rows(y0, y1) over [lo, hi) in bands on a few threads when the area
+// is large enough to gain from it; every band writes only its own rows.
+template <typename Rows>
+void in_bands(int64_t lo, int64_t hi, int64_t width, const Rows& rows) {
+  constexpr int64_t kMinPixelsPerBand = 128 * 1024;
+  constexpr unsigned kMaxBands = 8;
+  const int64_t pixels = (hi - lo) * width;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const int64_t bands = std::clamp<int64_t>(pixels / kMinPixelsPerBand, 1, std::min(cores, kMaxBands));
+  if (bands <= 1) {
+    rows(lo, hi);
+    return;
+  }
+  std::vector<std::thread> workers;
+  const int64_t step = (hi - lo + bands - 1) / bands;
+  for (int64_t y0 = lo + step; y0 < hi; y0 += step) {
+    const int64_t y1 = std::min(hi, y0 + step);
+    try {
+      workers.emplace_back([&rows, y0, y1] { rows(y0, y1); });
+    } catch (const std::system_error&) {
+      rows(y0, y1);  // no thread to be had: this one does the band
+    }
+  }
+  rows(lo, std::min(hi, lo + step));
+  for (auto& w : workers) w.join();
 }
 
 }  // namespace
@@ -96,46 +224,18 @@ uint32_t stretch_dib(SURFOBJ* target, const StretchDib& op) {
   Source src{op.bits, stride, h.biWidth, height, h.biHeight > 0, h.biBitCount / 8};
   // Source rows in top-down terms: a bottom-up bitmap's rectangle starts at
   // its bottom.
-  int32_t y_src = src.bottom_up ? height - op.y_src - op.h_src : op.y_src;
+  int64_t y_src = src.bottom_up ? int64_t{height} - op.y_src - op.h_src : op.y_src;
   Axis ax = make_axis(op.x_dest, op.w_dest, target->sizlBitmap.cx, op.x_src, op.w_src, src.width);
   Axis ay = make_axis(op.y_dest, op.h_dest, target->sizlBitmap.cy, y_src, op.h_src, height);
   if (ax.clamp_lo > ax.clamp_hi || ay.clamp_lo > ay.clamp_hi) return ERROR_SUCCESS;
   const bool blend = op.mode == HALFTONE;
-
-  for (int64_t y = ay.lo; y < ay.hi; ++y) {
-    int64_t vfp = ay.fp[static_cast<size_t>(y - ay.lo)];
-    uint8_t* out = row_of(target, static_cast<int32_t>(y));
-    if (!blend) {
-      int64_t row = vfp >> 16;
-      if (row < 0 || row >= height) continue;
-      for (int64_t x = ax.lo; x < ax.hi; ++x) {
-        int64_t col = ax.fp[static_cast<size_t>(x - ax.lo)] >> 16;
-        if (col < 0 || col >= src.width) continue;
-        std::memcpy(out + x * 3, src.pixel(col, row), 3);
-      }
-      continue;
-    }
-    // Blend between the two pixel centres around the sample point.
-    int64_t v = vfp - 0x8000;
-    int64_t r0 = std::clamp<int64_t>(v >> 16, ay.clamp_lo, ay.clamp_hi);
-    int64_t r1 = std::clamp<int64_t>((v >> 16) + 1, ay.clamp_lo, ay.clamp_hi);
-    uint64_t fy = (v >> 16) < ay.clamp_lo ? 0 : static_cast<uint64_t>(v & 0xFFFF);
-    for (int64_t x = ax.lo; x < ax.hi; ++x) {
-      int64_t u = ax.fp[static_cast<size_t>(x - ax.lo)] - 0x8000;
-      int64_t c0 = std::clamp<int64_t>(u >> 16, ax.clamp_lo, ax.clamp_hi);
-      int64_t c1 = std::clamp<int64_t>((u >> 16) + 1, ax.clamp_lo, ax.clamp_hi);
-      uint64_t fx = (u >> 16) < ax.clamp_lo ? 0 : static_cast<uint64_t>(u & 0xFFFF);
-      const uint8_t* p00 = src.pixel(c0, r0);
-      const uint8_t* p01 = src.pixel(c1, r0);
-      const uint8_t* p10 = src.pixel(c0, r1);
-      const uint8_t* p11 = src.pixel(c1, r1);
-      for (int k = 0; k < 3; ++k) {
-        uint64_t top = p00[k] * (0x10000 - fx) + p01[k] * fx;
-        uint64_t bottom = p10[k] * (0x10000 - fx) + p11[k] * fx;
-        uint64_t value = top * (0x10000 - fy) + bottom * fy;
-        out[x * 3 + k] = static_cast<uint8_t>((value + (uint64_t{1} << 31)) >> 32);
-      }
-    }
+  const int64_t width = ax.hi - ax.lo;
+  if (blend) {
+    const auto cols = blend_columns(src, ax);
+    in_bands(ay.lo, ay.hi, width, [&](int64_t y0, int64_t y1) { blend_rows(target, src, cols, ax, ay, y0, y1); });
+  } else {
+    const auto cols = nearest_columns(src, ax);
+    in_bands(ay.lo, ay.hi, width, [&](int64_t y0, int64_t y1) { nearest_rows(target, src, cols, ax, ay, y0, y1); });
   }
   return ERROR_SUCCESS;
 }

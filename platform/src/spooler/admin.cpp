@@ -104,6 +104,8 @@ std::string error_text(uint32_t error) {
     case ERROR_INVALID_PRINT_MONITOR: return "invalid print monitor";
     case ERROR_PRINT_MONITOR_IN_USE: return "print monitor in use";
     case ERROR_PRINT_CANCELLED: return "print job cancelled";
+    case ERROR_NOT_ENOUGH_QUOTA:
+      return "this user's spool quota is used up (wait for earlier jobs to print, or cancel some)";
     case ERROR_DEVICE_NOT_CONNECTED: return "printer not connected";
     case RPC_S_SERVER_UNAVAILABLE: return "the spooler is not running";
     default: return "error " + std::to_string(error);

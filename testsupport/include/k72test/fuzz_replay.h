@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace k72test {
 
-inline std::string fuzz_mutate(std::string s, std::mt19937& random) {
-  static const char* pieces[] = {" ", ";", "\n", "\r", "\t", "[", "]", "=", ",", "\"", "%", "\\", "\0"};
+// Pieces the mutations insert: the separators of text formats.
+inline constexpr const char* kFuzzTextPieces[] = {" ", ";", "\n", "\r", "\t", "[", "]", "=", ",", "\"", "%", "\\", "\0"};
+
+inline std::string fuzz_mutate(std::string s, std::mt19937& random,
+                               std::span<const char* const> pieces = kFuzzTextPieces) {
   int edits = 1 + random() % 8;
   for (int i = 0; i < edits; ++i) {
     size_t at = s.empty() ? 0 : random() % (s.size() + 1);
@@ -29,7 +33,7 @@ inline std::string fuzz_mutate(std::string s, std::mt19937& random) {
         if (!s.empty() && at < s.size()) s[at] = static_cast<char>(random());
         break;
       case 1:
-        s.insert(at, pieces[random() % (sizeof(pieces) / sizeof(pieces[0]))]);
+        s.insert(at, pieces[random() % pieces.size()]);
         break;
       case 2:
         s.resize(at);
@@ -43,7 +47,7 @@ inline std::string fuzz_mutate(std::string s, std::mt19937& random) {
 }
 
 // NAME [--runs N] FILE|DIR...
-inline int fuzz_replay(int argc, char** argv) {
+inline int fuzz_replay(int argc, char** argv, std::span<const char* const> pieces = kFuzzTextPieces) {
   long runs = 20000;
   std::vector<std::string> seeds;
   for (int i = 1; i < argc; ++i) {
@@ -67,7 +71,7 @@ inline int fuzz_replay(int argc, char** argv) {
   for (const std::string& seed : seeds) LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(seed.data()), seed.size());
   std::mt19937 random(0x72);
   for (long i = 0; i < runs; ++i) {
-    std::string input = fuzz_mutate(seeds[i % seeds.size()], random);
+    std::string input = fuzz_mutate(seeds[i % seeds.size()], random, pieces);
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
   }
   std::printf("%zu seeds, %ld mutations parsed\n", seeds.size(), runs);

@@ -92,6 +92,21 @@ TEST(K72PrintImage, BadFilesAreRefused) {
     EXPECT_FALSE(k72print::load_image(dir.path / name, &error)) << name;
     EXPECT_FALSE(error.empty()) << name;
   }
+  // The header alone: its sizes without the pixels; damage past the header
+  // shows only when the image is loaded.
+  for (const char* name : {"good.png", "good.jpg", "damaged.png"}) {
+    std::string error;
+    auto sizes = k72print::probe_image(dir.path / name, &error);
+    ASSERT_TRUE(sizes) << name << ": " << error;
+    EXPECT_EQ(sizes->width, 64) << name;
+    EXPECT_EQ(sizes->height, 64) << name;
+    EXPECT_TRUE(sizes->bits.empty()) << name;
+  }
+  for (const char* name : {"header.png", "text.png", "empty.jpg", "missing.png"}) {
+    std::string error;
+    EXPECT_FALSE(k72print::probe_image(dir.path / name, &error)) << name;
+    EXPECT_FALSE(error.empty()) << name;
+  }
 }
 
 TEST(K72PrintPlacement, FillOrKeepTheProportionsCentred) {

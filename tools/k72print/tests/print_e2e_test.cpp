@@ -26,6 +26,7 @@
 #include "k72test/spooler_process.h"
 #include "k72test/temp_root.h"
 #include "placement.h"
+#include "print_job.h"
 #include "test_images.h"
 #include "win/windows.h"
 
@@ -133,6 +134,13 @@ class PrintEndToEnd : public ::testing::Test {
     return n;
   }
   ProgramResult print(const std::string& args) { return run("k72print", std::string("--printer '") + kQueue + "' " + args); }
+  bool wait_until_no_jobs() {
+    for (int i = 0; i < 1000; ++i) {
+      if (jobs_in_queue() == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
   size_t jobs_in_queue() {
     ProgramResult r = run("k72ctl", std::string("jobs '") + kQueue + "'");
     return static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
@@ -379,6 +387,37 @@ TEST_F(PrintEndToEnd, CancelledJobIsReportedAsCancelled) {
   EXPECT_TRUE(fs::is_empty(pages()));  // nothing reached the driver
 }
 
+// The spooler plays a page as soon as it is spooled: the printer starts
+// printing the first page while the application is still drawing the next.
+TEST_F(PrintEndToEnd, FirstPagePrintsBeforeTheDocumentEnds) {
+  k72print::Image image;
+  image.width = 40;
+  image.height = 30;
+  image.stride = k72print::dib_row_bytes(image.width);
+  image.bits = k72print_test::pattern_bgr(40, 30, 4);
+  image.bits.resize(image.stride * 30);  // 40 * 3 is a multiple of four already
+  k72print::PrintOptions options;
+  options.printer = k72::to_utf16(kQueue);
+  options.document = u"two pages";
+  k72print::Outcome failed;
+  auto doc = k72print::Document::start(options, &failed);
+  ASSERT_TRUE(doc) << failed.message;
+  std::string error;
+  ASSERT_TRUE(doc->add_page(image, &error)) << error;
+  bool started = false;
+  for (int i = 0; i < 3000 && !started; ++i) {
+    started = emulator_prints() >= 1;
+    if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(started) << "the first page did not reach the printer while the document was open";
+  ASSERT_TRUE(doc->add_page(image, &error)) << error;
+  k72print::Outcome done = doc->finish();
+  ASSERT_TRUE(done.ok) << done.message;
+  k72print::Outcome followed = k72print::follow_job(options.printer, done.job_id);
+  EXPECT_TRUE(followed.ok) << followed.message;
+  EXPECT_EQ(emulator_prints(), 2u);
+}
+
 TEST_F(PrintEndToEnd, BadImagesMissingPrintersAndFailedJobsAreReported) {
   auto px = k72print_test::pattern_bgr(20, 20);
   ASSERT_TRUE(k72print_test::write_png(root.path() / "good.png", 20, 20, px));
@@ -389,6 +428,19 @@ TEST_F(PrintEndToEnd, BadImagesMissingPrintersAndFailedJobsAreReported) {
   EXPECT_NE(r.out.find("bad.jpg"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("job "), std::string::npos) << r.out;  // refused before any job
   EXPECT_TRUE(fs::is_empty(pages()));
+
+  // Damage past a good header shows when its page comes: the job is aborted
+  // and the file named.
+  {
+    std::ifstream in(root.path() / "good.png", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    for (size_t i = 60; i + 20 < bytes.size(); i += 7) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+    std::ofstream(root.path() / "damaged.png", std::ios::binary) << bytes;
+  }
+  r = print(quoted(root.path() / "good.png") + " " + quoted(root.path() / "damaged.png"));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("damaged.png: damaged PNG file"), std::string::npos) << r.out;
+  EXPECT_TRUE(wait_until_no_jobs()) << r.out;
 
   r = run("k72print", "--printer 'No such queue' " + quoted(root.path() / "good.png"));
   EXPECT_NE(r.status, 0);
