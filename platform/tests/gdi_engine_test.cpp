@@ -229,6 +229,31 @@ TEST(StretchDib, ShrinkMirrorSubRectangleAndClip) {
   }
 }
 
+// Rectangles of 2^31 pixels: the sample positions need more than 64 bits on
+// the way, and a bottom-up source's rows more than 32.
+TEST(StretchDib, ExtentsOfTheFullCoordinateRangeSampleExactly) {
+  constexpr int32_t kMax = INT32_MAX;
+  struct Case {
+    const char* what;
+    bool bottom_up;
+    int xd, wd, xs, ws, ys, hs;
+    std::vector<uint32_t> want;  // 2 x 1 target, white where untouched
+  } cases[] = {
+      // Destination pixel d samples x_src + kMax - d - 1/2: columns 1, then 0.
+      {"mirrored across the whole range", false, kMax, -kMax, 2 - kMax, kMax, 0, 1, {G, R}},
+      {"the same source beyond the bitmap", false, kMax, -kMax, 3, kMax, 0, 1, {W, W}},
+      {"bottom-up rows far below the bitmap", true, 0, 2, 0, 2, 1 - kMax, -2, {W, W}},
+      {"bottom-up rows far above the bitmap", true, 0, 2, 0, 2, kMax, kMax, {W, W}},
+  };
+  for (const Case& c : cases) {
+    Dib dib(4, 1, {R, G, B, K}, 24, c.bottom_up);
+    Bitmap target(2, 1);
+    target.fill(0xFF);
+    ASSERT_EQ(k72::gdi::stretch_dib(target.so, dib.op(c.xd, 0, c.wd, 1, c.xs, c.ys, c.ws, c.hs)), 0u) << c.what;
+    EXPECT_EQ(read_back(target), c.want) << c.what;
+  }
+}
+
 TEST(StretchDib, HalftoneBlendsBetweenPixelCentres) {
   Dib dib(2, 1, {0x000000, 0xFF0000}, 24, false);
   Bitmap target(4, 1);
@@ -391,6 +416,39 @@ TEST(Text, OpaqueCellAndExtents) {
   for (LONG y = 2; y < 2 + one.cy; ++y)
     for (LONG x = 2; x < 2 + one.cx; ++x) red = red || target.bgr(x, y) == 0x0000FFu;
   EXPECT_TRUE(red);
+}
+
+// Sizes beyond the limits are refused by every text call before the font
+// libraries make a font of them (cairo loses the memory of a font too wide
+// for FreeType: a recorded text record of width 16777216 leaked 1.2 KB).
+TEST(Text, SizesBeyondTheLimitsAreRefused) {
+  using k72::gdi::kMaxFontHeight;
+  using k72::gdi::kMaxFontWidth;
+  struct Case {
+    const char* what;
+    LONG height, width;
+    bool drawn;
+  } cases[] = {
+      {"the widest width", -16, kMaxFontWidth, true},
+      {"the tallest em", -kMaxFontHeight, 0, true},
+      {"wider", -16, kMaxFontWidth + 1, false},
+      {"too wide for the font library", -67, 40000, false},
+      {"as recorded by a broken application", -67, 16777216, false},
+      {"a taller em", -(kMaxFontHeight + 1), 0, false},
+      {"a taller cell", kMaxFontHeight + 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    LOGFONTW lf{};
+    lf.lfHeight = c.height;
+    lf.lfWidth = c.width;
+    Bitmap target(8, 8);
+    k72::gdi::TextRun run;
+    run.font = lf, run.text = u"Hg";
+    uint32_t result = k72::gdi::draw_text(target.so, run, FO_PATHOBJ);
+    EXPECT_EQ(result, c.drawn ? 0u : static_cast<uint32_t>(ERROR_INVALID_PARAMETER)) << c.what;
+    EXPECT_EQ(k72::gdi::text_extent(lf, u"Hg").cx > 0, c.drawn) << c.what;
+    EXPECT_EQ(k72::gdi::font_metrics(lf).height > 0, c.drawn) << c.what;
+  }
 }
 
 }  // namespace

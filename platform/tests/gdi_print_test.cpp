@@ -696,12 +696,16 @@ TEST_F(GdiPrint, ApplicationSideRefusals) {
     EXPECT_EQ(Escape(dc, PASSTHROUGH, static_cast<int>(p.in.size()), p.in.data(), nullptr), p.result);
     EXPECT_EQ(GetLastError(), p.error);
   }
-  LOGFONTW huge{};
-  huge.lfHeight = -(k72::gdi::kMaxFontHeight + 1);
-  HFONT font = CreateFontIndirectW(&huge);
-  SelectObject(dc, font);
-  EXPECT_FALSE(TextOutW(dc, 0, 0, u"x", 1));
-  DeleteObject(font);
+  for (LONG width : {0, k72::gdi::kMaxFontWidth + 1}) {
+    LOGFONTW huge{};
+    huge.lfHeight = width ? -16 : -(k72::gdi::kMaxFontHeight + 1);
+    huge.lfWidth = width;
+    HFONT font = CreateFontIndirectW(&huge);
+    HGDIOBJ old = SelectObject(dc, font);
+    EXPECT_FALSE(TextOutW(dc, 0, 0, u"x", 1)) << "width " << width;
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
   EXPECT_GT(AbortDoc(dc), 0);
   EXPECT_TRUE(DeleteDC(dc));
   EXPECT_TRUE(queue_empty());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "win/winddi.h"
@@ -22,8 +23,12 @@ struct TextRun {
   std::u16string text;
 };
 
-// Larger heights (in pixels, either sign) are refused.
+// Larger heights and average widths (in pixels, either sign) are refused.
 inline constexpr int32_t kMaxFontHeight = 16384;
+inline constexpr int32_t kMaxFontWidth = 16384;
+inline bool font_size_supported(const LOGFONTW& font) {
+  return std::abs(int64_t{font.lfHeight}) <= kMaxFontHeight && std::abs(int64_t{font.lfWidth}) <= kMaxFontWidth;
+}
 
 // What the driver is told about the font (IFIMETRICS flInfo):
 // FM_INFO_TECH_BITMAP for a bitmap font, FM_INFO_TECH_TRUETYPE for an

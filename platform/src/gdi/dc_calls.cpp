@@ -165,7 +165,7 @@ LOGFONTW k72::gdi::resolved_font(const PrinterDC& dc) {
 
 bool k72::gdi::text_out(PrinterDC& dc, int x, int y, const std::u16string& text, const RECT* clip) {
   LOGFONTW lf = resolved_font(dc);
-  if (std::abs(static_cast<int64_t>(lf.lfHeight)) > kMaxFontHeight || text.size() > rec::kMaxTextChars) {
+  if (!font_size_supported(lf) || text.size() > rec::kMaxTextChars) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }

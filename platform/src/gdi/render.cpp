@@ -20,17 +20,16 @@ uint8_t* row_of(SURFOBJ* so, int32_t y) {
   return static_cast<uint8_t*>(so->pvScan0) + static_cast<ptrdiff_t>(y) * so->lDelta;
 }
 
-int64_t floor_div(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
-
 // The source coordinate (16.16 fixed point, in source pixels) under the
 // centre of destination pixel i of an extent mapping src_extent source
-// pixels from src_start onto dest_extent pixels.
+// pixels from src_start onto dest_extent pixels. The product of two full
+// 32-bit extents needs more than 64 bits; the quotient is below
+// |src_extent| << 16.
 int64_t source_fp(int64_t i, int64_t src_start, int64_t src_extent, int64_t dest_extent) {
-  return (src_start << 16) + floor_div(((2 * i + 1) * src_extent) << 16, 2 * dest_extent);
+  __int128 numerator = static_cast<__int128>(2 * i + 1) * src_extent * 65536, denominator = 2 * dest_extent;
+  __int128 q = numerator / denominator;
+  if (numerator % denominator != 0 && (numerator < 0) != (denominator < 0)) --q;
+  return src_start * 65536 + static_cast<int64_t>(q);
 }
 
 // The destination span [lo, hi) of a start and signed extent, clipped to
@@ -60,7 +59,7 @@ struct Axis {
   int64_t clamp_lo = 0, clamp_hi = 0;  // source pixels the blend may use
 };
 
-Axis make_axis(int32_t dest_start, int32_t dest_extent, int32_t dest_size, int32_t src_start, int32_t src_extent,
+Axis make_axis(int32_t dest_start, int32_t dest_extent, int32_t dest_size, int64_t src_start, int32_t src_extent,
                int32_t src_size) {
   Axis a;
   span(dest_start, dest_extent, dest_size, a.lo, a.hi);
@@ -70,13 +69,12 @@ Axis make_axis(int32_t dest_start, int32_t dest_extent, int32_t dest_size, int32
     int64_t e = dest_extent > 0 ? dest_extent : -static_cast<int64_t>(dest_extent);
     a.fp.push_back(source_fp(i, src_start, src_extent, e));
   }
-  int64_t s0 = std::min<int64_t>(src_start, static_cast<int64_t>(src_start) + src_extent);
-  int64_t s1 = std::max<int64_t>(src_start, static_cast<int64_t>(src_start) + src_extent) - 1;
+  int64_t s0 = std::min(src_start, src_start + src_extent);
+  int64_t s1 = std::max(src_start, src_start + src_extent) - 1;
   a.clamp_lo = std::max<int64_t>(s0, 0);
   a.clamp_hi = std::min<int64_t>(s1, src_size - 1);
   return a;
 }
-
 
 // Nearest neighbour: each destination pixel copies the source pixel under
 // its centre. The columns' source offsets are worked out once per call.
@@ -226,7 +224,7 @@ uint32_t stretch_dib(SURFOBJ* target, const StretchDib& op) {
   Source src{op.bits, stride, h.biWidth, height, h.biHeight > 0, h.biBitCount / 8};
   // Source rows in top-down terms: a bottom-up bitmap's rectangle starts at
   // its bottom.
-  int32_t y_src = src.bottom_up ? height - op.y_src - op.h_src : op.y_src;
+  int64_t y_src = src.bottom_up ? int64_t{height} - op.y_src - op.h_src : op.y_src;
   Axis ax = make_axis(op.x_dest, op.w_dest, target->sizlBitmap.cx, op.x_src, op.w_src, src.width);
   Axis ay = make_axis(op.y_dest, op.h_dest, target->sizlBitmap.cy, y_src, op.h_src, height);
   if (ax.clamp_lo > ax.clamp_hi || ay.clamp_lo > ay.clamp_hi) return ERROR_SUCCESS;

@@ -102,8 +102,24 @@ Face match_font(const LOGFONTW& font, std::u16string_view text, bool* outline) {
   return face;
 }
 
-// Sets the font on a context at the size the request means.
+// Cairo's FreeType fonts fail beyond 65535 pixels per em, and cairo then
+// loses the scaled font it was making: a font matrix larger than this (a
+// width three times the em at the largest size) is refused before any
+// scaled font is made for it.
+constexpr double kMaxGlyphScale = 3.0 * kMaxFontHeight;
+
+bool scale_supported(cairo_t* cr) {
+  cairo_matrix_t m;
+  cairo_get_font_matrix(cr, &m);
+  for (double v : {m.xx, m.xy, m.yx, m.yy})
+    if (!(std::abs(v) <= kMaxGlyphScale)) return false;
+  return true;
+}
+
+// Sets the font on a context at the size the request means; false for a
+// size beyond the limits or a font that cannot be had.
 bool set_font(cairo_t* cr, const LOGFONTW& font, bool antialias, std::u16string_view text = {}) {
+  if (!font_size_supported(font)) return false;
   Face face = match_font(font, text, nullptr);
   if (!face) return false;
   cairo_set_font_face(cr, face.get());
@@ -119,6 +135,7 @@ bool set_font(cairo_t* cr, const LOGFONTW& font, bool antialias, std::u16string_
     cairo_font_extents_t fe;
     cairo_font_extents(cr, &fe);
     if (fe.ascent + fe.descent > 0) cairo_set_font_size(cr, height * height / (fe.ascent + fe.descent));
+    if (!scale_supported(cr)) return false;
   }
   if (font.lfWidth > 0) {  // an average character width: narrow or widen the glyphs to it
     // The requested face's own width sets the scale, also for characters
@@ -136,6 +153,7 @@ bool set_font(cairo_t* cr, const LOGFONTW& font, bool antialias, std::u16string_
     if (natural > 0) {
       m.xx *= font.lfWidth / natural;
       cairo_set_font_matrix(cr, &m);
+      if (!scale_supported(cr)) return false;
     }
   }
   return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
@@ -199,7 +217,7 @@ FLONG font_technology(const LOGFONTW& font) {
 
 uint32_t draw_text(SURFOBJ* target, const TextRun& run, ULONG glyph_mode, const RECTL* clip) {
   if (!target || target->iBitmapFormat != BMF_24BPP || !target->pvScan0) return ERROR_INVALID_PARAMETER;
-  if (std::abs(static_cast<int64_t>(run.font.lfHeight)) > kMaxFontHeight) return ERROR_INVALID_PARAMETER;
+  if (!font_size_supported(run.font)) return ERROR_INVALID_PARAMETER;
   if (run.text.empty()) return ERROR_SUCCESS;
   std::string utf8 = k72::to_utf8(run.text);
   // The mask covers only what the run can touch, within the surface and clip.
