@@ -36,5 +36,16 @@ inline K72_AVX2 __m256i abs_diff2(__m256i a, __m256i b) {  // 2 |a - b|
   return _mm256_slli_epi32(_mm256_abs_epi32(_mm256_sub_epi32(a, b)), 1);
 }
 
+// The eight lanes as plain integers, for table reads by plain loads.
+struct Lanes8 {
+  uint64_t pair[4];
+  uint32_t operator[](int j) const { return static_cast<uint32_t>(pair[j >> 1] >> (32 * (j & 1))); }
+};
+inline K72_AVX2 Lanes8 lanes8(__m256i v) {
+  const __m128i lo = _mm256_castsi256_si128(v), hi = _mm256_extracti128_si256(v, 1);
+  return {{static_cast<uint64_t>(_mm_cvtsi128_si64(lo)), static_cast<uint64_t>(_mm_extract_epi64(lo, 1)),
+           static_cast<uint64_t>(_mm_cvtsi128_si64(hi)), static_cast<uint64_t>(_mm_extract_epi64(hi, 1))}};
+}
+
 }  // namespace rovu
 #endif

@@ -114,6 +114,38 @@ K72_INT_CLONES void mean_row(const uint8_t* r0, const uint8_t* r1, const uint8_t
   }
 }
 
+#if K72_HAVE_AVX2
+// Sixteen columns at a time in 16-bit lanes: the twelve pixels sum to at
+// most 3060, and n / 12 for any 16-bit n is (n * 0xAAAB) >> 19.
+K72_AVX2 void mean_row_avx2(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, int X,
+                            uint8_t* out) {
+  auto words = [&](const uint8_t* p) K72_AVX2 {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  };
+  const __m256i twelfth = _mm256_set1_epi16(static_cast<int16_t>(0xAAAB));
+  int x = 0;
+  for (; x + 16 <= X; x += 16) {
+    auto column = [&](int dx) K72_AVX2 {
+      return _mm256_add_epi16(_mm256_add_epi16(words(r0 + x + dx), words(r1 + x + dx)),
+                              _mm256_add_epi16(words(r2 + x + dx), words(r3 + x + dx)));
+    };
+    const __m256i n = _mm256_add_epi16(_mm256_add_epi16(column(0), column(1)), column(2));
+    const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(n, twelfth), 3);
+    const __m256i b = _mm256_permute4x64_epi64(_mm256_packus_epi16(q, q), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(b));
+  }
+  if (x < X) mean_row(r0 + x, r1 + x, r2 + x, r3 + x, X - x, out + x);
+}
+#endif
+
+// The mean of one row, in the AVX2 form where there is one.
+void mean_any(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, int X, uint8_t* out) {
+#if K72_HAVE_AVX2
+  if (cpu_has_avx2()) return mean_row_avx2(r0, r1, r2, r3, X, out);
+#endif
+  mean_row(r0, r1, r2, r3, X, out);
+}
+
 }  // namespace
 
 void smooth_plane(State& s, int p, const uint8_t* plane, int y_begin, int y_end, int part, bool mean) {
@@ -134,7 +166,7 @@ void smooth_plane(State& s, int p, const uint8_t* plane, int y_begin, int y_end,
     const uint8_t* r3 = ring_row(s, ring, y + 1);
     const size_t off = static_cast<size_t>(y) * X;
     kernel_any(r0, r1, r2, k, sum, X, s.smooth_a + off);
-    if (mean) mean_row(r0, r1, r2, r3, X, s.smooth_b + off);
+    if (mean) mean_any(r0, r1, r2, r3, X, s.smooth_b + off);
   }
 }
 

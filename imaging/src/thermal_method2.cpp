@@ -123,16 +123,14 @@ void method2_pixels(const Method2Row& w, int x, int end) {
 
 #if K72_HAVE_AVX2
 // Columns [begin, end) within 1 .. X-2, eight at a time (both neighbours
-// exist), in two walks along the row: the first carries the history and
-// finds the levels, the second turns levels into output. Each walk's
-// groups of eight are independent of one another, so the processor
-// overlaps many of them instead of waiting on one long chain of lookups.
-// Integer tests use 2|a - b| against d, which equals |a - b| against d / 2.
-// With a factor table (kTable) the factor of (T, n) is read at the
+// exist). With a factor table (kTable) the factor of (T, n) is read at the
 // temperature's offset plus n; without one, the remembered powers serve.
+// The output comes from the plane's table of levels and screened values.
+// Table reads are plain loads by lane (faster here than gathers).
 template <bool kTable>
-K72_AVX2 int method2_levels_avx2(const Method2Row& w, int begin, int end) {
-  const __m256i d_minus_1 = _mm256_set1_epi32(w.d - 1), d = _mm256_set1_epi32(w.d);
+K72_AVX2 int method2_group_avx2(const Method2Row& w, int begin, int end) {
+  // |a - b| >= d / 2 for integers is |a - b| >= ceil(d / 2).
+  const __m256i half_d = _mm256_set1_epi32((w.d + 1) / 2), half_d_minus_1 = _mm256_set1_epi32((w.d + 1) / 2 - 1);
   const __m256i zero_i = _mm256_setzero_si256(), one_i = _mm256_set1_epi32(1);
   const __m256i k255 = _mm256_set1_epi32(255), k2047 = _mm256_set1_epi32(2047);
   const __m256i hash = _mm256_set1_epi32(static_cast<int32_t>(kPowHash));
@@ -142,7 +140,8 @@ K72_AVX2 int method2_levels_avx2(const Method2Row& w, int begin, int end) {
   const __m256d one_minus_e = _mm256_set1_pd(1.0 - w.E), e_plus_kc = _mm256_set1_pd(w.E + w.Kc);
   const __m256d one = _mm256_set1_pd(1.0), eighth = _mm256_set1_pd(0.125);
   // Locals, so that the stores below cannot be taken to change them.
-  const uint8_t *const arow = w.arow, *const brow = w.brow;
+  const uint8_t *const arow = w.arow, *const brow = w.brow, *const output = w.output;
+  uint8_t* const row = w.row;
   const uint32_t *const K0p = w.K0p, *const K1p = w.K1p, *const K2p = w.K2p;
   uint32_t *const K0 = w.K0, *const K1 = w.K1, *const K2 = w.K2;
   const int32_t* const scale_entry = w.scale_entry;
@@ -156,14 +155,28 @@ K72_AVX2 int method2_levels_avx2(const Method2Row& w, int begin, int end) {
     __m256i o = load_i32x8(K0p + x), t = _mm256_and_si256(t_entry, low16);
     const __m256i m = _mm256_and_si256(l_entry, level_mask);
     __m256i offset = _mm256_srli_epi32(l_entry, kOffsetShift);
-
-    // Temperature change and rescaled history.
-    const __m256i moved = _mm256_cmpgt_epi32(abs_diff2(t, v), d_minus_1);
     const __m256i t3_old = _mm256_srai_epi32(t_entry, 16);
     __m256i t3_now = t3_old;
-    // Lanes whose temperature stays keep their history, scale and offset;
-    // a group of eight with none moving skips the rescaling.
-    if (!_mm256_testz_si256(moved, moved)) {
+
+    // Neighbours of the previous row near the new temperature.
+    const __m256i moved = _mm256_cmpgt_epi32(_mm256_abs_epi32(_mm256_sub_epi32(t, v)), half_d_minus_1);
+    const __m256i near_l =
+        _mm256_cmpgt_epi32(half_d, _mm256_abs_epi32(_mm256_sub_epi32(v, _mm256_and_si256(load_i32x8(K1p + x - 1), low16))));
+    const __m256i near_r =
+        _mm256_cmpgt_epi32(half_d, _mm256_abs_epi32(_mm256_sub_epi32(v, _mm256_and_si256(load_i32x8(K1p + x + 1), low16))));
+    const __m256i o_l = load_i32x8(K0p + x - 1), o_r = load_i32x8(K0p + x + 1);
+    __m256i n;
+    if (_mm256_testz_si256(moved, moved)) {
+      // No temperature moves: every history is a stored one, 0 .. 32767,
+      // so the sums halve by a shift and the average needs no wrapping.
+      const __m256i ol = _mm256_blendv_epi8(o, _mm256_srai_epi32(_mm256_add_epi32(o_l, o), 1), near_l);
+      const __m256i orr = _mm256_blendv_epi8(o, _mm256_srai_epi32(_mm256_add_epi32(o_r, o), 1), near_r);
+      n = _mm256_srai_epi32(_mm256_add_epi32(ol, orr), 1);
+      n = _mm256_max_epi32(_mm256_min_epi32(n, _mm256_sub_epi32(t3_now, one_i)), zero_i);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(K1 + x), t_entry);
+    } else {
+      // Moving lanes rescale their history to the new temperature; the
+      // others keep history, scale and offset.
       __m256i tn = _mm256_add_epi32(t, _mm256_sub_epi32(_mm256_slli_epi32(v, 3), v));
       tn = _mm256_blendv_epi8(_mm256_srli_epi32(tn, 3), k255, _mm256_cmpgt_epi32(tn, k2047));
       const __m256i entry_new = gather8(scale_entry, tn);
@@ -177,29 +190,25 @@ K72_AVX2 int method2_levels_avx2(const Method2Row& w, int begin, int end) {
       t = _mm256_blendv_epi8(t, tn, moved);
       t3_now = _mm256_blendv_epi8(t3_old, t3_new, moved);
       offset = _mm256_blendv_epi8(offset, _mm256_srli_epi32(entry_new, 16), moved);
+      // A stored history is at most max(1, T3[t]) of its temperature, so a
+      // rescaled one stays within |T3| x 16 < 2^20: the sums fit 32 bits
+      // and halve toward zero exactly; the average wraps to 16 bits.
+      const __m256i ol = _mm256_blendv_epi8(o, halve(_mm256_add_epi32(o_l, o)), near_l);
+      const __m256i orr = _mm256_blendv_epi8(o, halve(_mm256_add_epi32(o_r, o)), near_r);
+      n = halve(_mm256_add_epi32(ol, orr));
+      n = _mm256_srai_epi32(_mm256_slli_epi32(n, 16), 16);
+      n = _mm256_max_epi32(_mm256_min_epi32(_mm256_max_epi32(n, zero_i), _mm256_sub_epi32(t3_now, one_i)), zero_i);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(K1 + x), _mm256_or_si256(t, _mm256_slli_epi32(t3_now, 16)));
     }
-
-    // Averages with the neighbours of the previous row. A stored history is
-    // at most max(1, T3[t]) of its temperature, so a rescaled one stays
-    // within |T3| x 16 < 2^20: the sums fit 32 bits and halve toward zero
-    // exactly.
-    const __m256i near_l = _mm256_cmpgt_epi32(d, abs_diff2(v, _mm256_and_si256(load_i32x8(K1p + x - 1), low16)));
-    const __m256i near_r = _mm256_cmpgt_epi32(d, abs_diff2(v, _mm256_and_si256(load_i32x8(K1p + x + 1), low16)));
-    const __m256i ol = _mm256_blendv_epi8(o, halve(_mm256_add_epi32(load_i32x8(K0p + x - 1), o)), near_l);
-    const __m256i orr = _mm256_blendv_epi8(o, halve(_mm256_add_epi32(load_i32x8(K0p + x + 1), o)), near_r);
-    __m256i n = halve(_mm256_add_epi32(ol, orr));
-    n = _mm256_srai_epi32(_mm256_slli_epi32(n, 16), 16);
-    n = _mm256_max_epi32(_mm256_min_epi32(_mm256_max_epi32(n, zero_i), _mm256_sub_epi32(t3_now, one_i)), zero_i);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(K0 + x), _mm256_add_epi32(n, one_i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(K1 + x), _mm256_or_si256(t, _mm256_slli_epi32(t3_now, 16)));
 
     __m256d f_lo, f_hi;
     if constexpr (kTable) {
       // A scale of zero or below has n = 0 and its own entry of P = 1.
       const __m256i at = _mm256_add_epi32(offset, n);
-      const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
-      f_lo = _mm256_mask_i32gather_pd(one, factors, _mm256_castsi256_si128(at), all, 8);
-      f_hi = _mm256_mask_i32gather_pd(one, factors, _mm256_extracti128_si256(at, 1), all, 8);
+      const Lanes8 k = lanes8(at);
+      f_lo = _mm256_setr_pd(factors[k[0]], factors[k[1]], factors[k[2]], factors[k[3]]);
+      f_hi = _mm256_setr_pd(factors[k[4]], factors[k[5]], factors[k[6]], factors[k[7]]);
     } else {
       // Remaining fraction from the remembered powers; the few lanes that
       // miss are computed one by one and put in place.
@@ -233,26 +242,19 @@ K72_AVX2 int method2_levels_avx2(const Method2Row& w, int begin, int end) {
     const __m256i level = _mm256_add_epi32(m, _mm256_sub_epi32(_mm256_slli_epi32(a_in, 3), a_in));
     __m256i i = trunc8(_mm256_mul_pd(_mm256_mul_pd(f_lo, lo_pd(level)), eighth),
                        _mm256_mul_pd(_mm256_mul_pd(f_hi, hi_pd(level)), eighth));
-    i = _mm256_blendv_epi8(i, k255, _mm256_or_si256(_mm256_cmpgt_epi32(i, k255), _mm256_cmpgt_epi32(zero_i, i)));
+    // Below 0 or above 255 (unsigned above 255) is 255.
+    i = _mm256_min_epu32(i, k255);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(K2 + x), _mm256_or_si256(i, _mm256_slli_epi32(offset, kOffsetShift)));
+    const Lanes8 out_at = lanes8(_mm256_or_si256(_mm256_slli_epi32(i, 8), load_u8x8(row + x)));
+    uint64_t bytes = 0;
+    for (int j = 0; j < 8; ++j) bytes |= uint64_t{output[out_at[j]]} << (8 * j);
+    memcpy(row + x, &bytes, 8);
   }
   return x;
 }
 
-// Output of columns [begin, end) from the levels the first walk stored,
-// through the plane's table (plain loads beat a gather of the table
-// entries and the arithmetic after it).
-void method2_output(const Method2Row& w, int begin, int end) {
-  uint8_t* const row = w.row;
-  const uint32_t* const K2 = w.K2;
-  const uint8_t* const output = w.output;
-  for (int x = begin; x < end; ++x) row[x] = output[(K2[x] & kLevelMask) << 8 | row[x]];
-}
-
 K72_AVX2 int method2_inner_avx2(const Method2Row& w, int begin, int end) {
-  const int x = w.factors ? method2_levels_avx2<true>(w, begin, end) : method2_levels_avx2<false>(w, begin, end);
-  method2_output(w, begin, x);
-  return x;
+  return w.factors ? method2_group_avx2<true>(w, begin, end) : method2_group_avx2<false>(w, begin, end);
 }
 #endif
 
