@@ -10,6 +10,7 @@
 #include <string>
 
 #include "job_preview.h"
+#include "job_threads.h"
 #include "pause_state.h"
 #include "session_boxes.h"
 #include "status_monitor.h"
@@ -25,6 +26,7 @@ struct App {
   StatusMonitor monitor;
   PauseState paused;
   SessionBoxes boxes;
+  JobThreads job_threads;
   JobPreviews previews;
   std::filesystem::path renderer;  // k72-render beside the program
   std::string state_file;          // PAPPL's state
@@ -32,6 +34,11 @@ struct App {
 };
 
 App& app();
+
+// The server is stopping (a stop signal, or PAPPL's Shutdown): running jobs
+// end as if cancelled and no new one starts, so that none runs on when
+// PAPPL frees its jobs.
+bool server_stopping();
 
 // The K-72 queue a printer prints to, from its k72:// device URI; empty
 // when the URI is not one.

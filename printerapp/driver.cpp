@@ -4,6 +4,7 @@
 
 #include "device.h"
 #include "job.h"
+#include "job_threads.h"
 #include "media.h"
 #include "settings_store.h"
 
@@ -46,6 +47,7 @@ bool driver_callback(pappl_system_t*, const char* driver_name, const char*, cons
                      ipp_t** attrs, void*) {
   if (!driver_name || std::strcmp(driver_name, kDriverName) != 0) return false;
   install_job_callbacks(d);
+  d->delete_cb = end_printer_jobs;
   std::snprintf(d->make_and_model, sizeof d->make_and_model, "Vorn K-72B");
   d->kind = PAPPL_KIND_DISC;
   d->ppm = 1;

@@ -18,6 +18,7 @@
 
 #include "app.h"
 #include "driver.h"
+#include "job_threads.h"
 #include "k72/clock.h"
 #include "k72/strings.h"
 #include "media.h"
@@ -48,7 +49,9 @@ class QueueJob {
   static std::unique_ptr<QueueJob> begin(pappl_job_t* job, const pappl_pr_options_t* options) {
     std::unique_ptr<QueueJob> q(new QueueJob);
     q->job_ = job;
-    q->queue_ = printer_queue(papplJobGetPrinter(job));
+    q->printer_ = papplJobGetPrinter(job);
+    q->queue_ = printer_queue(q->printer_);
+    if (server_stopping()) return q->refuse("The printer application is stopping.");
     if (q->queue_.empty()) return q->refuse("The printer has no K-72 queue.");
     const MediaSize* media = match_media(options->media.size_width, options->media.size_length);
     if (!media)
@@ -100,7 +103,10 @@ class QueueJob {
     return false;
   }
 
-  bool canceled() const { return papplJobIsCanceled(job_); }
+  // Cancelled, or the server stops, or its printer is deleted.
+  bool canceled() const {
+    return papplJobIsCanceled(job_) || server_stopping() || app().job_threads.ending(printer_);
+  }
 
   // Ends the document and follows the spooler job to its end.
   bool finish() {
@@ -149,6 +155,7 @@ class QueueJob {
   // preview before the print's end would wait behind the print that waits
   // for it. The job's settings still hold here; the next job waits only
   // as long as the driver takes to make the print file.
+  static_assert(kJobEndWait > kPreviewLimit, "a printer's end waits for a preview");
   void make_preview() {
     if (first_page_.bits.empty() || canceled()) return;
     app().previews.make(job_, queue_, first_page_);
@@ -163,6 +170,7 @@ class QueueJob {
   }
 
   pappl_job_t* job_ = nullptr;
+  pappl_printer_t* printer_ = nullptr;
   std::u16string queue_;
   std::unique_ptr<QueueSettings> settings_;
   std::unique_ptr<k72print::Document> doc_;
@@ -195,8 +203,17 @@ bool render_document(QueueJob& q, const char* document, const fs::path& pages, s
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // The server's threads keep the stop signals blocked; the renderer has
+  // none blocked.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, renderer.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, renderer.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     *error = "The document renderer " + renderer + " cannot be started.";
@@ -236,6 +253,8 @@ bool render_document(QueueJob& q, const char* document, const fs::path& pages, s
 }
 
 bool document_filter(pappl_job_t* job, pappl_device_t*, void*) {
+  InJobCallback inside(job);
+  if (!inside) return false;
   const char* document = papplJobGetFilename(job);
   std::error_code ec;
   const auto bytes = document ? fs::file_size(document, ec) : 0;
@@ -288,6 +307,8 @@ struct RasterJob {
 RasterJob* raster(pappl_job_t* job) { return static_cast<RasterJob*>(papplJobGetData(job)); }
 
 bool raster_start_job(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*) {
+  InJobCallback inside(job);
+  if (!inside) return false;
   auto* r = new RasterJob;
   papplJobSetData(job, r);
   r->q = QueueJob::begin(job, options);
@@ -295,8 +316,10 @@ bool raster_start_job(pappl_job_t* job, pappl_pr_options_t* options, pappl_devic
 }
 
 bool raster_start_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
+  InJobCallback inside(job);
+  if (!inside) return false;
   RasterJob* r = raster(job);
-  if (!r || !r->q) return false;
+  if (!r || !r->q || r->q->canceled()) return false;
   const cups_page_header2_t& h = options->header;
   if (h.cupsBitsPerColor != 8 || (h.cupsBitsPerPixel != 24 && h.cupsBitsPerPixel != 8) || h.cupsWidth == 0 ||
       h.cupsHeight == 0) {
@@ -316,6 +339,8 @@ bool raster_start_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_devi
 
 bool raster_write_line(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned y,
                        const unsigned char* line) {
+  InJobCallback inside(job);
+  if (!inside) return false;
   RasterJob* r = raster(job);
   if (!r || !r->q || r->failed) return false;
   if (y % r->step != 0) return true;
@@ -337,8 +362,10 @@ bool raster_write_line(pappl_job_t* job, pappl_pr_options_t* options, pappl_devi
 }
 
 bool raster_end_page(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned) {
+  InJobCallback inside(job);
+  if (!inside) return false;
   RasterJob* r = raster(job);
-  if (!r || !r->q || r->failed) return false;
+  if (!r || !r->q || r->failed || r->q->canceled()) return false;
   Image page = fit_onto_page(r->picture, r->q->page_width(), r->q->page_height());
   if (r->q->grey()) make_grey(page);
   if (!r->q->add_page(page)) {
@@ -349,9 +376,10 @@ bool raster_end_page(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, uns
 }
 
 bool raster_end_job(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
+  InJobCallback inside(job);
   std::unique_ptr<RasterJob> r(raster(job));
   papplJobSetData(job, nullptr);
-  if (!r || !r->q || r->failed) return false;
+  if (!inside || !r || !r->q || r->failed) return false;
   return r->q->finish();
 }
 

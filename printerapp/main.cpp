@@ -14,11 +14,11 @@
 #include "driver.h"
 #include "system.h"
 
-// PAPPL 1.3.1 keeps the main loop's option list and the footer text past
-// the server's end; the leak checker of the sanitizer build leaves those
-// alone.
+// PAPPL 1.3.1 keeps the main loop's option list, the footer text and the
+// system UUID of a loaded state past the server's end; the leak checker of
+// the sanitizer build leaves those alone.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:_papplMainloopRunServer\nleak:cupsAddOption\nleak:papplSystemSetFooterHTML\n";
+  return "leak:_papplMainloopRunServer\nleak:cupsAddOption\nleak:papplSystemSetFooterHTML\nleak:papplSystemSetUUID\n";
 }
 
 namespace {
@@ -50,6 +50,7 @@ int main(int argc, char* argv[]) {
   const int status =
       papplMainloop(argc, argv, "1.0", nullptr, static_cast<int>(list.size()), list.data(), k72app::autoadd_callback,
                     k72app::driver_callback, nullptr, nullptr, k72app::create_system, nullptr, nullptr);
+  k72app::app().system = nullptr;  // PAPPL deleted it
   k72app::app().boxes.stop();
   k72app::app().monitor.stop();
   return status;

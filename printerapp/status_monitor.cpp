@@ -62,24 +62,21 @@ PrinterSnapshot query_printer(const std::u16string& queue) {
   PrinterChannel channel;
   if (!open_printer_channel(&channel, queue.c_str(), CHANNEL_POLL_UI)) return snap;
   const DWORD job = channel.JobId;
-  channel.maxWaitMs = kStatusReplyWaitMs;
+  channel.maxWaitMs = k72::at_least_real_ms(kStatusReplyWaitMs, kStatusReplyFloorRealMs);
   BYTE reply[128];
   DWORD got = 0;
-  if (exchange(&channel, "R000000", reply, STATUS_WORD_SIZE, &got) && parse_status_word(reply, got, &snap.status)) {
+  bool exchanged = exchange(&channel, "R000000", reply, STATUS_WORD_SIZE, &got);
+  if (exchanged && parse_status_word(reply, got, &snap.status)) {
     snap.answered = true;
     ConsumablesInfo c;
-    if (exchange(&channel, "R020000", reply, printer_command_reply_size("R020000"), &got) &&
-        parse_consumables_reply(reply, got, &c))
-      snap.consumables = c;
+    exchanged = exchange(&channel, "R020000", reply, printer_command_reply_size("R020000"), &got);
+    if (exchanged && parse_consumables_reply(reply, got, &c)) snap.consumables = c;
     VersionInfo v;
-    if (exchange(&channel, "R010000", reply, printer_command_reply_size("R010000"), &got) &&
-        parse_version_reply(reply, got, &v))
-      snap.version = v;
+    exchanged = exchanged && exchange(&channel, "R010000", reply, printer_command_reply_size("R010000"), &got);
+    if (exchanged && parse_version_reply(reply, got, &v)) snap.version = v;
   }
   close_printer_channel(&channel);
-  if (!snap.answered) {
-    // A raw job whose port failed would stay in the queue in error and
-    // hold every later job (and query): it goes.
+  if (!exchanged) {
     std::u16string name = queue;
     HANDLE h = nullptr;
     if (OpenPrinterW(name.data(), &h, nullptr)) {

@@ -25,11 +25,17 @@ namespace k72app {
 constexpr pappl_preason_t kJobReasons = PAPPL_PREASON_MEDIA_NEEDED | PAPPL_PREASON_OTHER;
 
 // Platform milliseconds between two rounds of queries, and the longest
-// wait for the printer's answer to one query.
+// wait for a query's raw job to reach the printer; that wait is never
+// shorter than kStatusReplyFloorRealMs of real time (a spooler under load
+// takes real time to start a job, however the platform clock is scaled).
 constexpr uint64_t kStatusPollMs = 5000;
 constexpr DWORD kStatusReplyWaitMs = 3000;
+constexpr uint64_t kStatusReplyFloorRealMs = 2000;
 
-// One query of the printer behind a queue (a raw job of its own).
+// One query of the printer behind a queue (a raw job of its own). A raw
+// job whose exchanges did not all complete is cancelled: a printer lost in
+// the middle of it (restarted, unplugged) leaves it in error, where it
+// would hold the queue's later jobs and queries.
 PrinterSnapshot query_printer(const std::u16string& queue);
 
 class StatusMonitor {

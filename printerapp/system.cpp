@@ -1,11 +1,14 @@
 #include "system.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app.h"
@@ -40,6 +43,30 @@ pappl_loglevel_t log_level(const std::string& name) {
   return PAPPL_LOGLEVEL_INFO;
 }
 
+// A stop signal (SIGTERM, SIGINT) came.
+std::atomic<bool> g_stop_signal{false};
+
+// The stop signals are taken by a thread of their own, which shuts PAPPL's
+// server down. PAPPL's own handler would only note the signal where no job
+// sees it, let the active jobs run on for up to a minute and then free
+// them, running or not; through a shutdown the jobs learn of it
+// (server_stopping) and end first. Called before PAPPL starts its threads,
+// which inherit the blocked signals.
+void take_stop_signals(pappl_system_t* system) {
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+  std::thread([system, stops] {
+    int sig = 0;
+    if (sigwait(&stops, &sig) != 0) return;
+    g_stop_signal.store(true);
+    papplLog(system, PAPPL_LOGLEVEL_INFO, "Stopping on signal %d.", sig);
+    papplSystemShutdown(system);
+  }).detach();
+}
+
 bool status_timer(pappl_system_t* system, void*) {
   app().monitor.tick(system);
   app().paused.scan(system);
@@ -67,6 +94,8 @@ fs::path program_dir() {
 }  // namespace
 
 App& app() { return g_app; }
+
+bool server_stopping() { return g_stop_signal.load() || (g_app.system && papplSystemIsShutdown(g_app.system)); }
 
 std::u16string printer_queue(pappl_printer_t* printer) {
   auto q = uri_queue(papplPrinterGetDeviceURI(printer));
@@ -147,6 +176,7 @@ pappl_system_t* create_system(int n, cups_option_t* options, void*) {
   g_app.state_file = state;
   papplSystemSetSaveCallback(system, save_state, nullptr);
   papplSystemAddTimerCallback(system, 0, kTimerSeconds, status_timer, nullptr);
+  take_stop_signals(system);
   g_app.monitor.start();
   // With "message-boxes=web" the driver's message boxes of the jobs come
   // to this agent and wait for an answer in the web interface.

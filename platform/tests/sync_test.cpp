@@ -63,6 +63,19 @@ TEST_F(Sync, PollsNeverSleepLessThanTheirRealFloor) {
   EXPECT_EQ(k72::poll_period_ms(5), 10u);
 }
 
+TEST_F(Sync, TimeLimitsNeverFallBelowTheirRealFloor) {
+  // At 0.01 a 2 s real floor is 200000 platform ms; longer limits stay.
+  EXPECT_EQ(k72::at_least_real_ms(3000, 2000), 200000u);
+  EXPECT_EQ(k72::at_least_real_ms(300000, 2000), 300000u);
+  k72::set_time_scale(1.0);
+  EXPECT_EQ(k72::at_least_real_ms(3000, 2000), 3000u);
+  EXPECT_EQ(k72::at_least_real_ms(1000, 2000), 2000u);
+  k72::set_time_scale(1e-9);  // no overflow at an extreme scale
+  EXPECT_EQ(k72::at_least_real_ms(5, 2000), 4000000000u);
+  EXPECT_EQ(k72::at_least_real_ms(4200000000u, 2000), 4200000000u);
+  k72::set_time_scale(1.0);
+}
+
 TEST_F(Sync, AutoAndManualResetEvents) {
   HANDLE autoev = CreateEventW(nullptr, FALSE, TRUE, nullptr);
   EXPECT_EQ(WaitForSingleObject(autoev, 0), WAIT_OBJECT_0);

@@ -345,4 +345,14 @@ std::optional<uint32_t> PrinterRoot::queue_dword(const std::string& name) const 
   return value;
 }
 
+bool PrinterRoot::pause_queue(bool paused) const {
+  std::u16string q = k72::to_utf16(kQueue);
+  PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(q.data(), &h, &all)) return false;
+  const BOOL ok = SetPrinterW(h, 0, nullptr, paused ? PRINTER_CONTROL_PAUSE : PRINTER_CONTROL_RESUME);
+  ClosePrinter(h);
+  return ok != 0;
+}
+
 }  // namespace k72apptest

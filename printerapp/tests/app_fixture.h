@@ -101,6 +101,8 @@ class PrinterRoot {
   // Lines of the emulator's command log that start with the text.
   size_t commands(const std::string& text) const;
   std::optional<uint32_t> queue_dword(const std::string& name) const;
+  // Pauses or resumes the queue in the spooler (its jobs wait).
+  bool pause_queue(bool paused) const;
 
  private:
   k72test::TempRoot root_;

@@ -2,9 +2,11 @@
 // application in front of the emulator: every test passes except two that
 // PAPPL 1.3.1 itself fails: the attribute test that asks for
 // overrides-supported (PAPPL does not implement overrides) and "Print-Job
-// with job-hold-until" (PAPPL's answer for a held job has no
-// job-state-reasons). Every print the tests' jobs made reached the
-// emulator.
+// with job-hold-until": PAPPL 1.3.1 writes job-state-reasons only from the
+// reasons up to warnings-detected, and a job held by job-hold-until has
+// just job-hold-until-specified, so its answer has no job-state-reasons
+// (no application callback sees that answer before it goes). Every print
+// the tests' jobs made reached the emulator.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 

@@ -12,9 +12,12 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "app_fixture.h"
 #include "image_file.h"
@@ -28,9 +31,32 @@ namespace {
 
 const std::string kQueue = PrinterRoot::kQueue;
 
+// The queue's spooler jobs other than the application's status queries
+// (raw jobs named "My Document", which come and go on their own).
+std::string print_jobs_in_queue() {
+  std::istringstream lines(k72test::run("k72ctl", "jobs " + kQueue).out);
+  std::string out;
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(kQueue) != std::string::npos && line.find("My Document") == std::string::npos) out += line + "\n";
+  return out;
+}
+
 class PrinterApp : public ::testing::Test {
  protected:
   void SetUp() override { start(); }
+  // A failed case shows the spooler's jobs and the end of the app's log.
+  void TearDown() override {
+    if (!HasFailure()) return;
+    std::printf("spooler jobs:\n%s", k72test::run("k72ctl", "jobs " + kQueue).out.c_str());
+    std::ifstream log(app.log());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);)
+      if (line.rfind("D ", 0) != 0) lines.push_back(line);
+    const size_t from = lines.size() > kLogLinesShown ? lines.size() - kLogLinesShown : 0;
+    std::printf("app log (end, without debug lines):\n");
+    for (size_t i = from; i < lines.size(); ++i) std::printf("%s\n", lines[i].c_str());
+  }
+  static constexpr size_t kLogLinesShown = 40;
 
   void start(const fs::path& scenario = {}) {
     std::string error;
@@ -141,8 +167,7 @@ TEST_F(PrinterApp, PrintsEveryFormatThroughTheQueueWithCopiesAsACopyCount) {
   EXPECT_EQ(pwg.state, IPP_JSTATE_COMPLETED) << pwg.message;
   EXPECT_EQ(root.print_count(), 6u);
   // Every spooler job ended: nothing is left in the queue.
-  auto jobs = k72test::run("k72ctl", "jobs " + kQueue);
-  EXPECT_EQ(jobs.out.find("K72"), std::string::npos) << jobs.out;
+  EXPECT_EQ(print_jobs_in_queue(), "");
 }
 
 TEST_F(PrinterApp, MediaGoByTheirSizeAndMustMatchTheLoadedDisc) {
@@ -290,13 +315,57 @@ TEST_F(PrinterApp, APrinterLostDuringTheJobAbortsItWithAMessage) {
   EXPECT_EQ(lost.state, IPP_JSTATE_ABORTED);
   EXPECT_FALSE(lost.message.empty());
   const size_t prints = root.print_count();  // the print started before the line went
-  // The failed spooler job is gone, and the next job prints.
-  auto jobs = k72test::run("k72ctl", "jobs " + kQueue);
-  EXPECT_EQ(jobs.out.find("K72"), std::string::npos) << jobs.out;
+  // The failed spooler job goes (its cancelling ends in the spooler a
+  // moment later), and the next job prints.
+  std::string left = print_jobs_in_queue();
+  for (int i = 0; i < 100 && !left.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    left = print_jobs_in_queue();
+  }
+  EXPECT_EQ(left, "");
   ASSERT_TRUE(root.restart_emulator({}, &error)) << error;
   JobState ok = print(file("a.png"), "image/png");
   EXPECT_EQ(ok.state, IPP_JSTATE_COMPLETED) << ok.message;
   EXPECT_EQ(root.print_count(), prints + 1);
+}
+
+TEST_F(PrinterApp, APrinterLostDuringAStatusQueryLeavesNoJobBehindIt) {
+  // The printer goes away after the status word of a query, before the
+  // consumables: the query's raw job must not stay in the queue in error,
+  // where it would hold the next print for ever.
+  const size_t asked = root.commands("R020000");
+  fs::path scenario = file("lost-query.json");
+  std::ofstream(scenario) << R"({"faults": [{"command": "R020000", "disconnect": true}]})";
+  std::string error;
+  ASSERT_TRUE(root.restart_emulator(scenario, &error)) << error;
+  bool lost = false;
+  for (int i = 0; i < 600 && !lost; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    lost = root.commands("R020000") > asked;
+  }
+  ASSERT_TRUE(lost);
+  ASSERT_TRUE(k72print_test::write_png(file("after.png"), 64, 64, k72print_test::pattern_bgr(64, 64)));
+  JobState after = print(file("after.png"), "image/png");
+  EXPECT_EQ(after.state, IPP_JSTATE_COMPLETED) << after.message;
+}
+
+TEST_F(PrinterApp, StoppingTheServerDuringAJobCancelsItsSpoolerJob) {
+  // The spooler holds the job, so the application is still following it
+  // when it is told to stop.
+  ASSERT_TRUE(root.pause_queue(true));
+  ASSERT_TRUE(k72print_test::write_png(file("held.png"), 64, 64, k72print_test::pattern_bgr(64, 64)));
+  std::string error;
+  const int id = print_file(app.port(), kQueue, file("held.png"), "image/png", {}, 1, &error);
+  ASSERT_GT(id, 0) << error;
+  bool spooled = false;
+  for (int i = 0; i < 600 && !spooled; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    spooled = k72test::run("k72ctl", "jobs " + kQueue).out.find("held.png") != std::string::npos;
+  }
+  ASSERT_TRUE(spooled);
+  EXPECT_EQ(app.stop(), 0);
+  EXPECT_EQ(k72test::run("k72ctl", "jobs " + kQueue).out.find("held.png"), std::string::npos);
+  ASSERT_TRUE(root.pause_queue(false));
 }
 
 }  // namespace

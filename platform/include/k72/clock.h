@@ -24,6 +24,12 @@ void sleep_platform_ms(uint64_t ms);
 // poll into a busy loop.
 inline constexpr uint64_t kMinPollRealMs = 10;
 uint32_t poll_period_ms(uint32_t ms);
+// For a time limit on work of another process that takes real time (a
+// spooler job reaching the printer, a reply): ms platform milliseconds, but
+// never less than real_floor_ms of real time, so that a small time scale
+// does not turn a limit into a failure under load. poll_period_ms is this
+// with the floor kMinPollRealMs.
+uint32_t at_least_real_ms(uint32_t ms, uint64_t real_floor_ms);
 // The real duration of ms platform milliseconds.
 std::chrono::nanoseconds real_duration(uint64_t platform_ms);
 

@@ -71,11 +71,13 @@ void sleep_platform_ms(uint64_t ms) {
   std::this_thread::sleep_for(d);
 }
 
-uint32_t poll_period_ms(uint32_t ms) {
-  const double floor_ms = std::ceil(static_cast<double>(kMinPollRealMs) / time_scale());
-  if (floor_ms >= 4.0e9) return 4000000000u;
+uint32_t at_least_real_ms(uint32_t ms, uint64_t real_floor_ms) {
+  const double floor_ms = std::ceil(static_cast<double>(real_floor_ms) / time_scale());
+  if (floor_ms >= 4.0e9) return std::max(ms, 4000000000u);
   return std::max(ms, static_cast<uint32_t>(floor_ms));
 }
+
+uint32_t poll_period_ms(uint32_t ms) { return at_least_real_ms(ms, kMinPollRealMs); }
 
 }  // namespace k72
 
