@@ -79,9 +79,9 @@ void copy_page_to_raster(PPDEV pPDev, LPBYTE pBufferA);
 
 // ---- Separation and plane blocks on the device -----------------------------------
 // Separates the raster with the PDEV's disc geometry, gamma table and colour
-// balance; DecaCard under the machine key selects the card layout. Returns
-// the plane size, or 0 without a gamma table or for a ribbon code without a
-// block (then no plane is written).
+// balance; card_layout_on (the printer's or the machine's DecaCard) selects
+// the card layout. Returns the plane size, or 0 without a gamma table or for
+// a ribbon code without a block (then no plane is written).
 DWORD get_image_data(int kind, PPDEV pPDev, const BYTE* pInput, PlaneSet* pPlanes, DWORD ribbon, DWORD strongBlack,
                      DWORD testPattern, LONG monoGamma, const ci_ribbon_dr rbn[4]);
 

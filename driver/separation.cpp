@@ -305,7 +305,7 @@ DWORD get_image_data(int kind, PPDEV pPDev, const BYTE* pInput, PlaneSet* pPlane
   p.adjustMagenta = pPDev->AdjustMagenta;
   p.adjustCyan = pPDev->AdjustCyan;
   p.adjustBlack = pPDev->AdjustBlack;
-  const int card = read_registry_dword(K72_REGKEY, SV_DECA_CARD, 0) != 0;
+  const int card = card_layout_on(pPDev->hPrinter) ? 1 : 0;
   p.mask = page_mask_geometry(pPDev->OutsideDiameter, pPDev->InsideDiameter, card, testPattern);
   return separate_planes(&p, pInput, pPlanes);
 }
