@@ -259,7 +259,10 @@ inline constexpr const char16_t* kOutputLostText =
     u"printing failed: the output file is not reopened after a restart of the spooler; print the job again";
 
 // How long and how many finished jobs' records are kept.
-inline constexpr uint64_t kFinishedKeepMs = 60'000;  // platform time
+inline constexpr uint32_t kFinishedKeepMs = 60'000;  // platform time
+// Kept no shorter than this in real time, also on a fast platform clock: a
+// client that asks how its job ended is not always quick to ask.
+inline constexpr uint64_t kFinishedKeepRealFloorMs = 10'000;
 inline constexpr size_t kFinishedKeepCount = 64;
 
 // The built-in form list (sizes in thousandths of a millimetre).
