@@ -74,7 +74,13 @@ void apply_strong_black(PlaneSet* pPlanes, DWORD index, DWORD mode);
 // negative) centred into the raster (RASTER_STRIDE bytes a row); rows below
 // 2048 and columns beyond 2040 are cut, the rest of the raster is left.
 void place_page_in_raster(const BYTE* pBits, LONG stride, LONG width, LONG height, LPBYTE pRaster);
-// The page bitmap DrvSendPage took, into buffer A.
+// Fills with 0xFF (white) every byte of the raster that place_page_in_raster
+// leaves for a page of that size (all of it for an empty size). Together
+// they give the raster of a buffer filled with 0xFF and then the page,
+// without writing the page's bytes twice; the buffer past the raster is
+// never read.
+void whiten_around_page(LONG width, LONG height, LPBYTE pRaster);
+// The page bitmap DrvSendPage took, into buffer A: white around it.
 void copy_page_to_raster(PPDEV pPDev, LPBYTE pBufferA);
 
 // ---- Separation and plane blocks on the device -----------------------------------

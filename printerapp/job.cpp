@@ -83,7 +83,8 @@ class QueueJob {
     // A card's picture fills the card's area, centred on the disc page.
     q->area_width_ = q->page_width();
     q->area_height_ = q->page_height();
-    if (media->medium == Medium::Card) {
+    q->card_ = media->medium == Medium::Card;
+    if (q->card_) {
       q->area_width_ = std::min(q->area_width_, q->settings_->card_width());
       q->area_height_ = std::min(q->area_height_, q->settings_->card_height());
     }
@@ -169,7 +170,7 @@ class QueueJob {
   static_assert(kJobEndWait > kPreviewLimit, "a printer's end waits for a preview");
   void make_preview() {
     if (first_page_.bits.empty() || canceled()) return;
-    app().previews.make(job_, queue_, first_page_);
+    app().previews.make(job_, queue_, first_page_, card_);
   }
 
   void cancel_spooler_job(uint32_t id) {
@@ -187,6 +188,7 @@ class QueueJob {
   std::unique_ptr<k72print::Document> doc_;
   bool grey_ = false;
   int area_width_ = 0, area_height_ = 0;
+  bool card_ = false;
   bool doc_started_ = false;
   int pages_ = 0;
   Image first_page_;

@@ -612,8 +612,12 @@ TEST_F(PrinterApp, ACardJobPrintsTheCardLayoutForItsJobAlone) {
   std::ofstream(disc_tray) << R"({"printer": {"medium": "12cm"}})";
   std::string error;
   ASSERT_TRUE(root.restart_emulator(card_tray, &error)) << error;
-  JobState card = print(file("card.png"), "image/png", 1, {{"media", "om_card_84x59mm"}});
-  ASSERT_EQ(card.state, IPP_JSTATE_COMPLETED) << card.message;
+  const int card_id = print_file(app.port(), kQueue, file("card.png"), "image/png", {{"media", "om_card_84x59mm"}}, 1,
+                                 &error);
+  ASSERT_GT(card_id, 0) << error;
+  auto card = wait_job(app.port(), kQueue, card_id);
+  ASSERT_TRUE(card);
+  ASSERT_EQ(card->state, IPP_JSTATE_COMPLETED) << card->message;
   EXPECT_FALSE(root.queue_dword("DecaCard").has_value());  // the queue's settings are back
   // Then a disc job of the same picture on the same queue.
   ASSERT_TRUE(root.restart_emulator(disc_tray, &error)) << error;
@@ -640,6 +644,15 @@ TEST_F(PrinterApp, ACardJobPrintsTheCardLayoutForItsJobAlone) {
   EXPECT_FALSE(inked(pixel(*disc_print, cx, cy)));
   EXPECT_TRUE(inked(pixel(*disc_print, cx + 200, cy)));
   EXPECT_TRUE(white(pixel(*disc_print, cx - 648, cy)));
+
+  // The card job's preview is the card as printed.
+  int status = 0;
+  auto preview = fetch_preview(app.port(), card_id, file("card-preview.png"), &status);
+  ASSERT_TRUE(preview) << "status " << status;
+  const auto off_card = pixel(*preview, 2, 2);
+  EXPECT_EQ(pixel(*preview, cx, cy - 520), off_card);
+  for (auto [x, y] : {std::pair{cx, cy}, {cx - 648, cy}, {cx, cy + 452}})
+    EXPECT_TRUE(inked(pixel(*preview, x, y))) << x << "," << y;
 }
 
 }  // namespace
