@@ -210,7 +210,7 @@ void BM_Planes(benchmark::State& state, int kind) {
 }
 
 // Thermal method 2, four planes on one thread: at most this long and at
-// most this share of the bare Little CMS transform of the same page.
+// most this share of the bare cmsDoTransform of the same page.
 constexpr double kMethod2TargetMs = 60.0, kMethod2TargetRatio = 0.55;
 
 // Collects each figure's time per iteration and prints the ratios the
@@ -250,12 +250,13 @@ class Summary : public benchmark::ConsoleReporter {
     }
     std::printf("\n");
     // Method 2's figure is the whole of ROVU_ProcessOnePlane (screen,
-    // averages, thermal correction) for the four planes in turn.
-    if (double m2 = get("ROVU_ProcessOnePlane method 2/plane:4/threads:1"); m2 > 0) {
-      const bool met = m2 <= kMethod2TargetMs && m2 / lcms <= kMethod2TargetRatio;
+    // averages, thermal correction) for the four planes in turn, against
+    // the same bare cmsDoTransform.
+    if (double m2 = get("ROVU_ProcessOnePlane method 2/plane:4/threads:1"); m2 > 0 && bare > 0) {
+      const bool met = m2 <= kMethod2TargetMs && m2 / bare <= kMethod2TargetRatio;
       std::printf("\nTarget: thermal method 2, four planes, one thread: %.1f ms (<= %.0f ms), %.2f x the bare "
-                  "transform (<= %.2f x): %s\n",
-                  m2, kMethod2TargetMs, m2 / lcms, kMethod2TargetRatio, met ? "met" : "not met");
+                  "cmsDoTransform of %.1f ms (<= %.2f x): %s\n",
+                  m2, kMethod2TargetMs, m2 / bare, bare, kMethod2TargetRatio, met ? "met" : "not met");
     }
   }
 

@@ -74,14 +74,20 @@ void apply_strong_black(PlaneSet* pPlanes, DWORD index, DWORD mode);
 // negative) centred into the raster (RASTER_STRIDE bytes a row); rows below
 // 2048 and columns beyond 2040 are cut, the rest of the raster is left.
 void place_page_in_raster(const BYTE* pBits, LONG stride, LONG width, LONG height, LPBYTE pRaster);
-// The page bitmap DrvSendPage took, into buffer A.
+// Fills with 0xFF (white) every byte of the raster that place_page_in_raster
+// leaves for a page of that size (all of it for an empty size). Together
+// they give the raster of a buffer filled with 0xFF and then the page,
+// without writing the page's bytes twice; the buffer past the raster is
+// never read.
+void whiten_around_page(LONG width, LONG height, LPBYTE pRaster);
+// The page bitmap DrvSendPage took, into buffer A: white around it.
 void copy_page_to_raster(PPDEV pPDev, LPBYTE pBufferA);
 
 // ---- Separation and plane blocks on the device -----------------------------------
 // Separates the raster with the PDEV's disc geometry, gamma table and colour
-// balance; DecaCard under the machine key selects the card layout. Returns
-// the plane size, or 0 without a gamma table or for a ribbon code without a
-// block (then no plane is written).
+// balance; card_layout_on (the printer's or the machine's DecaCard) selects
+// the card layout. Returns the plane size, or 0 without a gamma table or for
+// a ribbon code without a block (then no plane is written).
 DWORD get_image_data(int kind, PPDEV pPDev, const BYTE* pInput, PlaneSet* pPlanes, DWORD ribbon, DWORD strongBlack,
                      DWORD testPattern, LONG monoGamma, const ci_ribbon_dr rbn[4]);
 

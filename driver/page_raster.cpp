@@ -6,29 +6,65 @@
 #include "settings_store.h"
 #include "trace.h"
 
-void place_page_in_raster(const BYTE* pBits, LONG stride, LONG width, LONG height, LPBYTE pRaster) {
-  if (!pBits || !pRaster || width <= 0 || height <= 0) return;
+namespace {
+
+// Where a page of width x height lands in the raster: its first raster row
+// and column, the rows and columns copied, and the page columns skipped on
+// the left.
+struct Placement {
+  LONG row = 0, column = 0, rows = 0, columns = 0, skip = 0;
+};
+
+Placement place(LONG width, LONG height) {
+  Placement p;
+  if (width <= 0 || height <= 0) return p;
   const LONG rasterWidth = static_cast<LONG>(PLANE_WIDTH), rasterHeight = static_cast<LONG>(PLANE_HEIGHT);
-  const LONG h = height < rasterHeight ? height : rasterHeight;
+  p.rows = height < rasterHeight ? height : rasterHeight;
   // A page wider than the raster keeps its middle, so that its centre
   // stays on the disc centre.
-  LONG w = width, skip = 0, column = 0;
-  if (w > rasterWidth) {
-    skip = (w - rasterWidth) / 2;
-    w = rasterWidth;
+  p.columns = width;
+  if (p.columns > rasterWidth) {
+    p.skip = (p.columns - rasterWidth) / 2;
+    p.columns = rasterWidth;
   } else {
-    column = (rasterWidth - w) / 2;
+    p.column = (rasterWidth - p.columns) / 2;
   }
-  const LONG row = (rasterHeight - h) / 2;
-  for (LONG y = 0; y < h; ++y) {
-    const BYTE* src = pBits + static_cast<ptrdiff_t>(y) * stride + 3 * static_cast<ptrdiff_t>(skip);
-    LPBYTE dst = pRaster + static_cast<size_t>(row + y) * RASTER_STRIDE + 3 * static_cast<size_t>(column);
-    std::memcpy(dst, src, 3 * static_cast<size_t>(w));
+  p.row = (rasterHeight - p.rows) / 2;
+  return p;
+}
+
+}  // namespace
+
+void place_page_in_raster(const BYTE* pBits, LONG stride, LONG width, LONG height, LPBYTE pRaster) {
+  if (!pBits || !pRaster || width <= 0 || height <= 0) return;
+  const Placement p = place(width, height);
+  for (LONG y = 0; y < p.rows; ++y) {
+    const BYTE* src = pBits + static_cast<ptrdiff_t>(y) * stride + 3 * static_cast<ptrdiff_t>(p.skip);
+    LPBYTE dst = pRaster + static_cast<size_t>(p.row + y) * RASTER_STRIDE + 3 * static_cast<size_t>(p.column);
+    std::memcpy(dst, src, 3 * static_cast<size_t>(p.columns));
   }
 }
 
+void whiten_around_page(LONG width, LONG height, LPBYTE pRaster) {
+  if (!pRaster) return;
+  const Placement p = place(width, height);
+  const size_t stride = RASTER_STRIDE, left = 3 * static_cast<size_t>(p.column),
+               right = stride - left - 3 * static_cast<size_t>(p.columns);
+  std::memset(pRaster, 0xFF, static_cast<size_t>(p.row) * stride);
+  for (LONG y = p.row; y < p.row + p.rows; ++y) {
+    LPBYTE line = pRaster + static_cast<size_t>(y) * stride;
+    std::memset(line, 0xFF, left);
+    std::memset(line + stride - right, 0xFF, right);
+  }
+  const size_t below = static_cast<size_t>(p.row + p.rows) * stride;
+  std::memset(pRaster + below, 0xFF, static_cast<size_t>(PLANE_HEIGHT) * stride - below);
+}
+
 void copy_page_to_raster(PPDEV pPDev, LPBYTE pBufferA) {
-  place_page_in_raster(pPDev->pvPageBits, pPDev->lPageDelta, pPDev->cxPage, pPDev->cyPage, pBufferA);
+  if (!pBufferA) return;
+  const LONG width = pPDev->pvPageBits ? pPDev->cxPage : 0, height = pPDev->pvPageBits ? pPDev->cyPage : 0;
+  whiten_around_page(width, height, pBufferA);
+  place_page_in_raster(pPDev->pvPageBits, pPDev->lPageDelta, width, height, pBufferA);
 }
 
 namespace {

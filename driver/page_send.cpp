@@ -346,9 +346,10 @@ DWORD send_page_image(PAGE_JOB* job) {
   if (!job->fileOut && (r = check_printer_ready(job)) != PT_CONTINUE) return r;
   if ((r = check_firmware(job)) != PT_CONTINUE) return r;
 
-  // Buffer A is filled with white below. Buffer B is not cleared: every byte
-  // of it that is read later is written first (the planes are cleared by
-  // the separation, the CMYK raster is written whole by the conversion).
+  // Neither buffer is cleared: every byte of them that is read later is
+  // written first (the raster of A is white around the page, placed below;
+  // the planes are cleared by the separation; the CMYK raster is written
+  // whole by the conversion).
   job->pBufferA = static_cast<LPBYTE>(k72::kept::take(PAGE_BUFFER_SIZE));
   job->pBufferB = static_cast<LPBYTE>(k72::kept::take(PAGE_BUFFER_SIZE));
   if (!job->pBufferA || !job->pBufferB) {
@@ -356,7 +357,6 @@ DWORD send_page_image(PAGE_JOB* job) {
     return PT_NO_MEMORY;
   }
   if (job_cancelled(job)) return PT_CANCELLED;
-  std::memset(job->pBufferA, 0xFF, PAGE_BUFFER_SIZE);
   // File-out options: the user of the console session confirms or changes
   // them in the messenger's dialog; the answer replaces the page's values.
   // The printer type is locked to the generation of the firmware number.

@@ -1,10 +1,19 @@
 // Separation of the page raster into the four ink planes inside the disc
 // (or card) mask, and the fixed values of the masked parts.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "page_image.h"
 #include "parallel.h"
+#include "simd_choice.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define K72_SEPARATION_AVX2 1
+#else
+#define K72_SEPARATION_AVX2 0
+#endif
 #include "settings_readers.h"
 #include "settings_store.h"
 
@@ -52,12 +61,19 @@ void build_curves(const SeparationParams& p, Curves& c) {
   }
 }
 
+// The curves of the profile method widened to 32 bits, for the gathers of
+// its AVX2 form.
+struct WideCurves {
+  int32_t cyan[256], magenta[256], yellow[256], black[256];
+};
+
 struct Job {
   const SeparationParams* p;
   const Curves* c;
   const BYTE* input;
   PlaneSet* planes;
   double monoExponent;
+  const WideCurves* wide;  // set when the profile method's AVX2 form runs
 };
 
 // Monochrome: only the black plane, from the pixel's lightness.
@@ -136,6 +152,44 @@ void separate_span(const Job& job, DWORD first, DWORD last) {
     std::memset(job.planes->plane[3] + first, job.p->primerFill, last - first);
 }
 
+#if K72_SEPARATION_AVX2
+bool avx2_allowed() {
+  static const bool allowed = !rovu::scalar_forced() && __builtin_cpu_supports("avx2");
+  return allowed;
+}
+
+// Eight pixels at a time of profile_span's loop from i, as far as whole
+// groups of eight go; returns where it stopped. Each 32-bit lane holds one
+// CMYK pixel; the four curve values are gathered, put back into the lane's
+// bytes, grouped by channel and stored as eight bytes a plane.
+__attribute__((target("avx2"))) DWORD profile_run_avx2(const WideCurves& w, const BYTE* input, BYTE* p0, BYTE* p1,
+                                                       BYTE* p2, BYTE* p3, DWORD i, DWORD last, bool black) {
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  const __m256i by_channel = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
+                                              0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  const __m256i halves = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  for (; i + 8 <= last; i += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(input + 4 * static_cast<size_t>(i)));
+    const __m256i c = _mm256_i32gather_epi32(w.cyan, _mm256_and_si256(v, low), 4);
+    const __m256i m = _mm256_i32gather_epi32(w.magenta, _mm256_and_si256(_mm256_srli_epi32(v, 8), low), 4);
+    const __m256i y = _mm256_i32gather_epi32(w.yellow, _mm256_and_si256(_mm256_srli_epi32(v, 16), low), 4);
+    __m256i r = _mm256_or_si256(c, _mm256_or_si256(_mm256_slli_epi32(m, 8), _mm256_slli_epi32(y, 16)));
+    if (black) {
+      const __m256i k = _mm256_i32gather_epi32(w.black, _mm256_srli_epi32(v, 24), 4);
+      r = _mm256_or_si256(r, _mm256_slli_epi32(k, 24));
+    }
+    // [c0..c7 m0..m7 | y0..y7 k0..k7]
+    r = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(r, by_channel), halves);
+    const __m128i cm = _mm256_castsi256_si128(r), yk = _mm256_extracti128_si256(r, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p2 + i), cm);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p1 + i), _mm_unpackhi_epi64(cm, cm));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p0 + i), yk);
+    if (black) _mm_storel_epi64(reinterpret_cast<__m128i*>(p3 + i), _mm_unpackhi_epi64(yk, yk));
+  }
+  return i;
+}
+#endif
+
 // profile_pixel for the ribbons without strong black, with the tables and
 // planes held in locals: byte stores may alias anything, so the general
 // form reloads them for every pixel.
@@ -146,13 +200,17 @@ void profile_span(const Job& job, DWORD first, DWORD last) {
     return;
   }
   const Curves c = *job.c;
-  const BYTE* __restrict px = job.input + 4 * static_cast<size_t>(first);
   BYTE* __restrict p0 = job.planes->plane[0];
   BYTE* __restrict p1 = job.planes->plane[1];
   BYTE* __restrict p2 = job.planes->plane[2];
   BYTE* __restrict p3 = job.planes->plane[3];
   const bool black = ribbon == RIBBON_COLOR;
-  for (DWORD i = first; i < last; ++i, px += 4) {
+  DWORD from = first;
+#if K72_SEPARATION_AVX2
+  if (job.wide) from = profile_run_avx2(*job.wide, job.input, p0, p1, p2, p3, first, last, black);
+#endif
+  const BYTE* __restrict px = job.input + 4 * static_cast<size_t>(from);
+  for (DWORD i = from; i < last; ++i, px += 4) {
     p2[i] = c.cyan[px[0]];
     p1[i] = c.magenta[px[1]];
     p0[i] = c.yellow[px[2]];
@@ -169,12 +227,24 @@ void fill_span(PlaneSet* ps, DWORD first, DWORD last, BYTE colours, BYTE black) 
   std::memset(ps->plane[3] + first, black, last - first);
 }
 
+// True when the separated spans write all four planes: then only the parts
+// of a row outside the outline need clearing.
+bool spans_write_every_plane(const SeparationParams& p) {
+  if (p.ribbon != RIBBON_COLOR && p.ribbon != RIBBON_COLOR_P) return false;
+  return p.kind == SEPARATE_PROFILE || (p.kind == SEPARATE_DIRECT && p.testPattern == NCA_BD_NONE);
+}
+
+void clear_span(PlaneSet* ps, DWORD first, DWORD last) {
+  if (last <= first) return;
+  for (LPBYTE plane : ps->plane) std::memset(plane + first, 0, last - first);
+}
+
 // Rows [first, last) of the planes: cleared, then each span separated or
 // given its fixed values.
 void separate_rows(const SeparationParams& p, const Job& job, SpanFn separate, PlaneSet* pPlanes, LONG first,
                    LONG last) {
-  const size_t begin = static_cast<size_t>(first) * PLANE_WIDTH, count = static_cast<size_t>(last - first) * PLANE_WIDTH;
-  for (LPBYTE plane : pPlanes->plane) std::memset(plane + begin, 0, count);
+  const bool whole_rows = !spans_write_every_plane(p);
+  if (whole_rows) clear_span(pPlanes, static_cast<DWORD>(first) * PLANE_WIDTH, static_cast<DWORD>(last) * PLANE_WIDTH);
   const LONG c = kCentreColumn, w = static_cast<LONG>(PLANE_WIDTH);
   for (LONG j = first; j < last; ++j) {
     const LONG y = kCentreRow - j;
@@ -182,6 +252,10 @@ void separate_rows(const SeparationParams& p, const Job& job, SpanFn separate, P
     const DWORD row = static_cast<DWORD>(j) * PLANE_WIDTH;
     if (p.mask.card) {
       // Outside the outline stays 0.
+      if (!whole_rows) {
+        clear_span(pPlanes, row, row + static_cast<DWORD>(c - m));
+        clear_span(pPlanes, row + static_cast<DWORD>(c + m), row + static_cast<DWORD>(w));
+      }
       separate(job, row + static_cast<DWORD>(c - m), row + static_cast<DWORD>(c + m));
       continue;
     }
@@ -198,7 +272,12 @@ void separate_rows(const SeparationParams& p, const Job& job, SpanFn separate, P
       prev = e;
     }
     const BYTE margin = j < p.preheatLine ? p.preheatPower : p.fill[2];
-    // [row, end[0]) is outside the outline: 0.
+    // [row, end[0]) and [end[7], row + w) are outside the outline: 0; the
+    // spans between them cover the rest of the row.
+    if (!whole_rows) {
+      clear_span(pPlanes, row, end[0]);
+      clear_span(pPlanes, end[7], row + static_cast<DWORD>(w));
+    }
     fill_span(pPlanes, end[0], end[1], margin, p.fill[4]);
     fill_span(pPlanes, end[1], end[2], p.fill[1], p.fill[4]);
     separate(job, end[2], end[3]);
@@ -274,7 +353,19 @@ DWORD separate_planes(const SeparationParams* pParams, const BYTE* pInput, Plane
   const SeparationParams& p = *pParams;
   Curves curves;
   build_curves(p, curves);
-  const Job job{pParams, &curves, pInput, pPlanes, p.monoGamma * 0.01};
+  Job job{pParams, &curves, pInput, pPlanes, p.monoGamma * 0.01, nullptr};
+#if K72_SEPARATION_AVX2
+  WideCurves wide;
+  if (p.kind == SEPARATE_PROFILE && p.ribbon != RIBBON_PHOTO && avx2_allowed()) {
+    for (int v = 0; v < 256; ++v) {
+      wide.cyan[v] = curves.cyan[v];
+      wide.magenta[v] = curves.magenta[v];
+      wide.yellow[v] = curves.yellow[v];
+      wide.black[v] = curves.blackFull[v];
+    }
+    job.wide = &wide;
+  }
+#endif
   SpanFn separate = p.kind == SEPARATE_MONO      ? separate_span<mono_pixel>
                     : p.kind == SEPARATE_PROFILE ? profile_span
                                                  : separate_span<direct_pixel>;
@@ -305,7 +396,7 @@ DWORD get_image_data(int kind, PPDEV pPDev, const BYTE* pInput, PlaneSet* pPlane
   p.adjustMagenta = pPDev->AdjustMagenta;
   p.adjustCyan = pPDev->AdjustCyan;
   p.adjustBlack = pPDev->AdjustBlack;
-  const int card = read_registry_dword(K72_REGKEY, SV_DECA_CARD, 0) != 0;
+  const int card = card_layout_on(pPDev->hPrinter) ? 1 : 0;
   p.mask = page_mask_geometry(pPDev->OutsideDiameter, pPDev->InsideDiameter, card, testPattern);
   return separate_planes(&p, pInput, pPlanes);
 }

@@ -55,9 +55,11 @@ class QueueJob {
     if (q->queue_.empty()) return q->refuse("The printer has no K-72 queue.");
     const MediaSize* media = match_media(options->media.size_width, options->media.size_length);
     if (!media)
-      return q->refuse("The K-72 prints on 120 mm and 80 mm discs; this job asks for " +
+      return q->refuse("The K-72 prints on 120 mm and 80 mm discs and 84 x 59 mm cards; this job asks for " +
                        mm(options->media.size_width) + " x " + mm(options->media.size_length) + " mm.");
-    if (auto snap = app().monitor.snapshot(q->queue_); snap && snap->answered) {
+    // The printer reports a disc's size but never a card: a card job is not
+    // checked against the loaded medium.
+    if (auto snap = app().monitor.snapshot(q->queue_); snap && snap->answered && medium_reported(media->medium)) {
       const MediaSize& loaded = media_of(loaded_medium(*snap));
       if (loaded.medium != media->medium)
         return q->refuse(std::string("This job is for ") + media->label + "; the printer holds " + loaded.label +
@@ -78,6 +80,14 @@ class QueueJob {
     if (!q->doc_) return q->refuse(failed.message);
     q->doc_started_ = true;
     q->grey_ = options->print_color_mode == PAPPL_COLOR_MODE_MONOCHROME;
+    // A card's picture fills the card's area, centred on the disc page.
+    q->area_width_ = q->page_width();
+    q->area_height_ = q->page_height();
+    q->card_ = media->medium == Medium::Card;
+    if (q->card_) {
+      q->area_width_ = std::min(q->area_width_, q->settings_->card_width());
+      q->area_height_ = std::min(q->area_height_, q->settings_->card_height());
+    }
     app().boxes.job_started(q->queue_, job);
     papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printing on queue \"%s\" as spooler job %u, %u copies, %s.",
                 k72::to_utf8(q->queue_).c_str(), q->doc_->job_id(), po.copies, media->label);
@@ -86,6 +96,8 @@ class QueueJob {
 
   int page_width() const { return doc_->page_width(); }
   int page_height() const { return doc_->page_height(); }
+  int area_width() const { return area_width_; }
+  int area_height() const { return area_height_; }
   bool grey() const { return grey_; }
 
   bool add_page(const Image& page) {
@@ -158,7 +170,7 @@ class QueueJob {
   static_assert(kJobEndWait > kPreviewLimit, "a printer's end waits for a preview");
   void make_preview() {
     if (first_page_.bits.empty() || canceled()) return;
-    app().previews.make(job_, queue_, first_page_);
+    app().previews.make(job_, queue_, first_page_, card_);
   }
 
   void cancel_spooler_job(uint32_t id) {
@@ -175,6 +187,8 @@ class QueueJob {
   std::unique_ptr<QueueSettings> settings_;
   std::unique_ptr<k72print::Document> doc_;
   bool grey_ = false;
+  int area_width_ = 0, area_height_ = 0;
+  bool card_ = false;
   bool doc_started_ = false;
   int pages_ = 0;
   Image first_page_;
@@ -192,7 +206,8 @@ bool render_document(QueueJob& q, const char* document, const fs::path& pages, s
   const std::string size = std::to_string(q.page_width()) + "x" + std::to_string(q.page_height());
   const std::string renderer = app().renderer.string();
   const std::string out = pages.string();
-  std::vector<std::string> args = {renderer, "--size", size, "--out", out};
+  const std::string area = std::to_string(q.area_width()) + "x" + std::to_string(q.area_height());
+  std::vector<std::string> args = {renderer, "--size", size, "--area", area, "--out", out};
   if (q.grey()) args.push_back("--grey");
   args.push_back(document);
   std::vector<char*> argv;
@@ -366,7 +381,8 @@ bool raster_end_page(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, uns
   if (!inside) return false;
   RasterJob* r = raster(job);
   if (!r || !r->q || r->failed || r->q->canceled()) return false;
-  Image page = fit_onto_page(r->picture, r->q->page_width(), r->q->page_height());
+  Image page =
+      fit_onto_page(r->picture, r->q->page_width(), r->q->page_height(), r->q->area_width(), r->q->area_height());
   if (r->q->grey()) make_grey(page);
   if (!r->q->add_page(page)) {
     r->failed = true;

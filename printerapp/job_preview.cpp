@@ -14,7 +14,7 @@ void JobPreviews::set_folder(const fs::path& folder) {
   folder_ = folder;
 }
 
-void JobPreviews::make(pappl_job_t* job, const std::u16string& queue, const k72print::Image& page) {
+void JobPreviews::make(pappl_job_t* job, const std::u16string& queue, const k72print::Image& page, bool card) {
   const Key key{papplPrinterGetID(papplJobGetPrinter(job)), papplJobGetID(job)};
   fs::path png;
   {
@@ -33,7 +33,7 @@ void JobPreviews::make(pappl_job_t* job, const std::u16string& queue, const k72p
     return late || papplJobIsCanceled(job);
   };
   const auto started = std::chrono::steady_clock::now();
-  k72print::Outcome made = k72print::preview_image(options, page, png, hooks);
+  k72print::Outcome made = k72print::preview_image(options, page, png, hooks, card);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   PreviewState state;
   state.ready = made.ok;

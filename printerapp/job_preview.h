@@ -42,7 +42,7 @@ class JobPreviews {
   void set_folder(const std::filesystem::path& folder);
   // Makes the picture of the job's first page on its queue. Never fails
   // the job; the outcome is kept for the job's page.
-  void make(pappl_job_t* job, const std::u16string& queue, const k72print::Image& page);
+  void make(pappl_job_t* job, const std::u16string& queue, const k72print::Image& page, bool card);
   // What there is for a job of a printer; none when nothing was tried.
   std::optional<PreviewState> state(int printer_id, int job_id) const;
 

@@ -9,6 +9,7 @@ namespace {
 const MediaSize kMedia[] = {
     {"om_disc-120mm_120x120mm", 12000, 12000, Medium::Disc120, "120 mm discs"},
     {"om_disc-80mm_80x80mm", 8000, 8000, Medium::Disc80, "80 mm discs"},
+    {"om_card_84x59mm", 8400, 5900, Medium::Card, "84 x 59 mm cards"},
 };
 
 bool near(int a, int b) { return std::abs(a - b) <= kMediaTolerance; }

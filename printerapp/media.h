@@ -8,7 +8,9 @@
 
 namespace k72app {
 
-enum class Medium { Disc120, Disc80 };
+// A card is printed on the 120 mm disc page with the card layout (no hole,
+// no disc fills); the printer cannot tell a card from a disc.
+enum class Medium { Disc120, Disc80, Card };
 
 struct MediaSize {
   const char* pwg_name;
@@ -16,6 +18,10 @@ struct MediaSize {
   Medium medium;
   const char* label;  // for messages: "120 mm discs"
 };
+
+// Whether the printer reports this medium when it is loaded (a card is
+// not seen as such).
+inline bool medium_reported(Medium m) { return m != Medium::Card; }
 
 std::span<const MediaSize> media_sizes();
 const MediaSize& default_media();

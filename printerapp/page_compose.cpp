@@ -18,10 +18,14 @@ Image blank_page(int width, int height) {
   return page;
 }
 
-Image fit_onto_page(const Image& picture, int width, int height) {
+Image fit_onto_page(const Image& picture, int width, int height, int area_width, int area_height) {
   Image page = blank_page(width, height);
-  if (picture.width <= 0 || picture.height <= 0) return page;
-  const k72print::Rect r = k72print::place_image(picture.width, picture.height, width, height, true);
+  area_width = std::clamp(area_width, 1, std::max(width, 1));
+  area_height = std::clamp(area_height, 1, std::max(height, 1));
+  if (picture.width <= 0 || picture.height <= 0 || width <= 0 || height <= 0) return page;
+  k72print::Rect r = k72print::place_image(picture.width, picture.height, area_width, area_height, true);
+  r.x += (width - area_width) / 2;
+  r.y += (height - area_height) / 2;
   // Source position of each target pixel centre, in 1/256 pixels.
   const int64_t sx = (int64_t{picture.width} << 8) / r.width;
   const int64_t sy = (int64_t{picture.height} << 8) / r.height;

@@ -1,6 +1,7 @@
 // The queue's per-job settings the printer application owns: for one job
-// it writes the disc size and colour matching of the job into the queue's
-// printer data and puts the earlier values back afterwards.
+// it writes the disc size, the card layout and the colour matching of the
+// job into the queue's printer data and puts the earlier values back
+// afterwards.
 #pragma once
 
 #include <memory>
@@ -25,10 +26,14 @@ class QueueSettings {
   ~QueueSettings();
   QueueSettings(const QueueSettings&) = delete;
   QueueSettings& operator=(const QueueSettings&) = delete;
+  // The queue's card size in dots (its "DiskWidth" and "DiskHeight").
+  int card_width() const { return card_width_; }
+  int card_height() const { return card_height_; }
 
  private:
   QueueSettings() = default;
   HANDLE printer_ = nullptr;
+  int card_width_ = 0, card_height_ = 0;
   // Each value written and what it was before (none: absent).
   std::vector<std::pair<std::u16string, std::optional<DWORD>>> saved_;
 };

@@ -3,11 +3,11 @@
 // of the application under resource limits, so a damaged or hostile
 // document can only end this process, never the server.
 //
-//   k72-render --size WxH [--grey] --out FILE DOCUMENT
+//   k72-render --size WxH [--area WxH] [--grey] --out FILE DOCUMENT
 //
 // PDF pages are rendered with poppler at 400 dpi, or at the resolution
-// that fits a larger page into the printer's page; pictures are fitted
-// into the page. Exit status 0 with the pages in FILE; 1 with one line
+// that fits a larger page into the printer's page (or into the area, a
+// card centred on the page); pictures are fitted into the page or area. Exit status 0 with the pages in FILE; 1 with one line
 // saying why on stderr; 2 for a bad command line.
 #include <sys/resource.h>
 
@@ -71,7 +71,12 @@ bool is_pdf(const std::string& path) {
   return in.gcount() == 5 && std::memcmp(head, "%PDF-", 5) == 0;
 }
 
-int render_pdf(const std::string& path, int width, int height, bool grey, std::FILE* out) {
+// The finished page's size and the area of it the pictures fill.
+struct Layout {
+  int width = 0, height = 0, area_width = 0, area_height = 0;
+};
+
+int render_pdf(const std::string& path, const Layout& l, bool grey, std::FILE* out) {
   poppler::set_debug_error_function(quiet_poppler, nullptr);
   std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path));
   if (!doc) return fail("the PDF file is damaged or not a PDF file");
@@ -91,7 +96,7 @@ int render_pdf(const std::string& path, int width, int height, bool grey, std::F
     if (!(w_pt > 0) || !(h_pt > 0) || !std::isfinite(w_pt) || !std::isfinite(h_pt))
       return fail("page " + std::to_string(i + 1) + " of the PDF file has no size");
     // 400 dpi, or less so that the page fits the printer's page.
-    const double fit = std::min(width * kPointsPerInch / w_pt, height * kPointsPerInch / h_pt);
+    const double fit = std::min(l.area_width * kPointsPerInch / w_pt, l.area_height * kPointsPerInch / h_pt);
     const double dpi = std::max(1.0, std::min(kPdfDpi, fit));
     poppler::image img = renderer.render_page(page.get(), dpi, dpi);
     if (!img.is_valid() || img.width() <= 0 || img.height() <= 0 || img.width() > kMaxSide ||
@@ -109,18 +114,18 @@ int render_pdf(const std::string& path, int width, int height, bool grey, std::F
       uint8_t* dst = picture.bits.data() + picture.stride * y;
       for (int x = 0; x < picture.width; ++x) std::memcpy(dst + 3 * x, src + 4 * x, 3);
     }
-    k72print::Image out_page = k72app::fit_onto_page(picture, width, height);
+    k72print::Image out_page = k72app::fit_onto_page(picture, l.width, l.height, l.area_width, l.area_height);
     if (grey) k72app::make_grey(out_page);
     if (!k72app::write_page(out, out_page)) return fail("the rendered page cannot be written");
   }
   return 0;
 }
 
-int render_picture(const std::string& path, int width, int height, bool grey, std::FILE* out) {
+int render_picture(const std::string& path, const Layout& l, bool grey, std::FILE* out) {
   std::string error;
   auto picture = k72print::load_image(path, &error);
   if (!picture) return fail(error);
-  k72print::Image page = k72app::fit_onto_page(*picture, width, height);
+  k72print::Image page = k72app::fit_onto_page(*picture, l.width, l.height, l.area_width, l.area_height);
   if (grey) k72app::make_grey(page);
   if (!k72app::write_page(out, page)) return fail("the rendered page cannot be written");
   return 0;
@@ -144,13 +149,15 @@ bool parse_size(std::string_view text, int* w, int* h) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int width = 0, height = 0;
+  Layout l;
   bool grey = false;
   std::string out_path, input;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a == "--size" && i + 1 < argc) {
-      if (!parse_size(argv[++i], &width, &height)) return 2;
+      if (!parse_size(argv[++i], &l.width, &l.height)) return 2;
+    } else if (a == "--area" && i + 1 < argc) {
+      if (!parse_size(argv[++i], &l.area_width, &l.area_height)) return 2;
     } else if (a == "--out" && i + 1 < argc) {
       out_path = argv[++i];
     } else if (a == "--grey") {
@@ -158,22 +165,24 @@ int main(int argc, char** argv) {
     } else if (!a.empty() && a[0] != '-' && input.empty()) {
       input = a;
     } else {
-      std::fprintf(stderr, "usage: k72-render --size WxH [--grey] --out FILE DOCUMENT\n");
+      std::fprintf(stderr, "usage: k72-render --size WxH [--area WxH] [--grey] --out FILE DOCUMENT\n");
       return 2;
     }
   }
-  if (width == 0 || out_path.empty() || input.empty()) {
-    std::fprintf(stderr, "usage: k72-render --size WxH [--grey] --out FILE DOCUMENT\n");
+  if (l.width == 0 || out_path.empty() || input.empty()) {
+    std::fprintf(stderr, "usage: k72-render --size WxH [--area WxH] [--grey] --out FILE DOCUMENT\n");
     return 2;
   }
+  if (l.area_width == 0) l.area_width = l.width, l.area_height = l.height;
+  l.area_width = std::min(l.area_width, l.width);
+  l.area_height = std::min(l.area_height, l.height);
   limit(RLIMIT_CPU, kCpuSeconds);
   limit(RLIMIT_FSIZE, kOutputBytes);
   limit(RLIMIT_CORE, 0);
   if (kAddressLimit) limit(RLIMIT_AS, kAddressSpace);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(out_path.c_str(), "wb"), &std::fclose);
   if (!out) return fail("cannot write " + out_path);
-  const int status = is_pdf(input) ? render_pdf(input, width, height, grey, out.get())
-                                   : render_picture(input, width, height, grey, out.get());
+  const int status = is_pdf(input) ? render_pdf(input, l, grey, out.get()) : render_picture(input, l, grey, out.get());
   if (status == 0 && std::fflush(out.get()) != 0) return fail("the rendered pages cannot be written");
   return status;
 }

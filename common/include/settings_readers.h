@@ -23,6 +23,12 @@ int get_printer_package_name(HANDLE hPrinter, WCHAR out[16]);
 // Never writes and never creates the key.
 DWORD read_registry_dword(LPCWSTR keyPath, LPCWSTR valueName, DWORD defaultValue);
 
+// Whether the pages of a printer take the card layout: the printer's own
+// "DecaCard" (a REG_DWORD of its printer data, which a job's printer data
+// overrides for that job) when it has one, else the machine-wide "DecaCard"
+// of K72_REGKEY. Never writes.
+BOOL card_layout_on(HANDLE hPrinter);
+
 // The decimal number at the start of the switch file of that name in the
 // log directory; 0 when the file is missing, empty or does not begin with a
 // number. Read afresh at every call.

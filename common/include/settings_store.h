@@ -51,6 +51,8 @@
 #define SV_HT_PATTERN_SIZE      u"HTPatternSize"
 #define SV_DEV_PELS_DPI         u"DevPelsDPI"
 #define SV_COLOR_INFO           u"ColorInfo"
+// "DecaCard" (below) also as a printer's own value: the card layout for that
+// printer alone, in place of the machine-wide switch (card_layout_on).
 
 // Defaults of the built-in medium, in dots (and in millimetres).
 #define SD_OUTSIDE_DIAMETER   1890  // 120 mm, a 12 cm disc

@@ -47,6 +47,16 @@ DWORD read_registry_dword(LPCWSTR keyPath, LPCWSTR valueName, DWORD defaultValue
   return value;
 }
 
+BOOL card_layout_on(HANDLE hPrinter) {
+  DWORD type = REG_NONE, value = 0, needed = 0;
+  if (hPrinter &&
+      GetPrinterDataW(hPrinter, const_cast<LPWSTR>(SV_DECA_CARD), &type, reinterpret_cast<LPBYTE>(&value),
+                      sizeof(value), &needed) == ERROR_SUCCESS &&
+      type == REG_DWORD && needed == sizeof(value))
+    return value != 0;
+  return read_registry_dword(K72_REGKEY, SV_DECA_CARD, 0) != 0;
+}
+
 int parse_switch_text(const char* text, size_t length) {
   int32_t value = 0;
   if (!k72text::scan_decimal(text, length < kSwitchFileBytes ? length : kSwitchFileBytes, &value)) return 0;

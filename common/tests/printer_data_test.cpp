@@ -2,8 +2,12 @@
 // seeding at the first devmode conversion.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <future>
 #include <string>
+#include <vector>
 
+#include "k72/spooler.h"
 #include "seed_defaults.h"
 #include "settings_readers.h"
 #include "settings_store.h"
@@ -133,6 +137,66 @@ TEST_F(PrinterData, TransferSpeedDefaultFollowsFirmwareAndRangeIsChecked) {
   EXPECT_EQ(value, 3u);
   ASSERT_TRUE(stored(SV_TRSPEED_COLOR, &type, &value));
   EXPECT_EQ(value, 9u);  // an out-of-range value is not rewritten
+}
+
+// The card layout of a printer's pages: a job's own value (the printer data
+// the spooler gives the thread that plays the job) or the printer's own
+// value first, the machine-wide switch otherwise; another queue of the same
+// spooler and another job of the same queue keep the machine's choice.
+TEST_F(PrinterData, CardLayoutIsTheJobsOrPrintersValueBeforeTheMachines) {
+  std::u16string other = u"Second K-72", port = u"FILE1", driver = u"Vorn K-72B(1xx)";
+  PRINTER_INFO_2W info{};
+  info.pPrinterName = other.data();
+  info.pPortName = port.data();
+  info.pDriverName = driver.data();
+  HANDLE second = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  ASSERT_NE(second, nullptr) << GetLastError();
+  auto machine = [](DWORD value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, K72_REGKEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, SV_DECA_CARD, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  };
+  auto job_value = [](DWORD value) {
+    k72::spooler::DataOverlayValue v{SV_DECA_CARD, REG_DWORD, std::vector<uint8_t>(4)};
+    std::memcpy(v.data.data(), &value, 4);
+    return std::vector<k72::spooler::DataOverlayValue>{v};
+  };
+  auto on_other_thread = [&] { return std::async(std::launch::async, [&] { return card_layout_on(admin_); }).get(); };
+
+  EXPECT_FALSE(card_layout_on(admin_));  // nothing anywhere: the disc layout
+  {
+    k72::spooler::DataOverlay job(kPrinter, job_value(1));
+    EXPECT_TRUE(card_layout_on(admin_));
+    EXPECT_FALSE(card_layout_on(second));  // another queue
+    EXPECT_FALSE(on_other_thread());        // another job of the same queue
+  }
+  EXPECT_FALSE(card_layout_on(admin_));
+
+  const DWORD one = 1, zero = 0;
+  set(SV_DECA_CARD, REG_DWORD, &one, 4);
+  EXPECT_TRUE(card_layout_on(admin_));
+  EXPECT_FALSE(card_layout_on(second));
+
+  ASSERT_NO_FATAL_FAILURE(machine(1));
+  EXPECT_TRUE(card_layout_on(second));  // the machine-wide switch as before
+  set(SV_DECA_CARD, REG_DWORD, &zero, 4);
+  EXPECT_FALSE(card_layout_on(admin_));  // the printer's own value wins
+  {
+    k72::spooler::DataOverlay job(kPrinter, job_value(1));
+    EXPECT_TRUE(card_layout_on(admin_));
+  }
+  set(SV_DECA_CARD, REG_SZ, u"0", 4);
+  EXPECT_TRUE(card_layout_on(admin_));  // not a DWORD: the machine's switch
+  EXPECT_TRUE(card_layout_on(nullptr));
+
+  DWORD type = 0, value = 0, needed = 0;
+  std::u16string name = SV_DECA_CARD;
+  EXPECT_NE(GetPrinterDataW(second, name.data(), &type, reinterpret_cast<LPBYTE>(&value), 4, &needed),
+            static_cast<DWORD>(ERROR_SUCCESS));  // the reader writes nothing
+  ClosePrinter(second);
 }
 
 TEST_F(PrinterData, SeedingAnUnknownPrinterFails) {

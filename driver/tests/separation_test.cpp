@@ -367,6 +367,27 @@ TEST(Separation, SmallPagePlacedAndSeparated) {
   EXPECT_EQ(planes.at(1020, 1023), (P{0, 0, 0, 0}));
 }
 
+// White around the page and the page placed give, over the raster, the bytes
+// of a white buffer with the page placed, whatever the buffer held before.
+TEST(Separation, WhiteAroundThePageIsTheWhiteBuffersRaster) {
+  const struct {
+    LONG width, height;
+  } sizes[] = {{1890, 1890}, {1, 1}, {7, 2050}, {2044, 3}, {2040, 2048}, {2041, 5}, {0, 0}, {-3, 4}};
+  const size_t raster = static_cast<size_t>(RASTER_STRIDE) * PLANE_HEIGHT;
+  for (const auto& size : sizes) {
+    const LONG w = size.width > 0 ? size.width : 1, h = size.height > 0 ? size.height : 1;
+    const LONG stride = w * 3 + 1;
+    std::vector<BYTE> page(static_cast<size_t>(stride) * h);
+    for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<BYTE>(i * 7 + 1);
+    std::vector<BYTE> white(PAGE_BUFFER_SIZE, 0xFF), reused(PAGE_BUFFER_SIZE, 0x5A);
+    place_page_in_raster(page.data(), stride, size.width, size.height, white.data());
+    whiten_around_page(size.width, size.height, reused.data());
+    place_page_in_raster(page.data(), stride, size.width, size.height, reused.data());
+    EXPECT_TRUE(std::equal(white.begin(), white.begin() + raster, reused.begin()))
+        << size.width << " x " << size.height;
+  }
+}
+
 TEST(Separation, PagePlacement) {
   struct Case {
     LONG width, height;

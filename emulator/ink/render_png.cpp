@@ -13,6 +13,8 @@ constexpr int kCentreY = 1024;
 constexpr int kRadius12 = 945;  // 120 mm at 400 dpi
 constexpr int kRadius8 = 630;   // 80 mm
 constexpr int kHoleRadius = 118;  // 15 mm hole
+constexpr int kCardHalfWidth = 661;   // 84 mm card, centred
+constexpr int kCardHalfHeight = 465;  // 59 mm
 constexpr int kLine = 3;
 constexpr uint8_t kOffDisc = 150;
 constexpr uint8_t kOutline = 40;
@@ -33,11 +35,21 @@ std::vector<uint8_t> composite_print(const PrintedImage& img) {
       std::size_t i = static_cast<std::size_t>(y) * kRasterWidth + x;
       uint8_t* px = &rgb[i * 3];
       int64_t dx = x - kCentreX, dy = y - kCentreY, d2 = dx * dx + dy * dy;
-      if (d2 >= o2 || d2 < h2) {
+      if (img.card) {
+        const int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+        if (ax >= kCardHalfWidth || ay >= kCardHalfHeight) {
+          px[0] = px[1] = px[2] = kOffDisc;
+          continue;
+        }
+        if (ax >= kCardHalfWidth - kLine || ay >= kCardHalfHeight - kLine) {
+          px[0] = px[1] = px[2] = kOutline;
+          continue;
+        }
+      } else if (d2 >= o2 || d2 < h2) {
         px[0] = px[1] = px[2] = kOffDisc;
         continue;
       }
-      if (d2 >= oi2 || d2 < ho2) {
+      if (!img.card && (d2 >= oi2 || d2 < ho2)) {
         px[0] = px[1] = px[2] = kOutline;
         continue;
       }

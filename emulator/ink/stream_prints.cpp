@@ -31,13 +31,14 @@ class Collect : public Events {
 
 }  // namespace
 
-StreamPrints prints_of_stream(std::span<const uint8_t> stream, int ribbon, bool small_disc) {
+StreamPrints prints_of_stream(std::span<const uint8_t> stream, int ribbon, bool small_disc, bool card) {
   StreamPrints out;
   PrinterState st;
   // The type and kind a host reads as this ribbon code.
   st.ribbon_type = ribbon == 0 ? 1 : ribbon;
   st.ribbon_kind = ribbon == 0 ? 0 : 1;
   st.small_disc = small_disc;
+  st.card = card;
   Collect events(&out);
   Printer printer(std::move(st), Scenario{}, &events);
   // A file holds the stream as a host would send it without waiting for

@@ -31,7 +31,7 @@ struct StreamPrints {
 };
 
 // ribbon: the ribbon code loaded (0 photo, 1 colour, 2 monochrome, 3 colour
-// with primer); small_disc: an 8 cm disc on the tray.
-StreamPrints prints_of_stream(std::span<const uint8_t> stream, int ribbon, bool small_disc);
+// with primer); small_disc: an 8 cm disc on the tray; card: a card on it.
+StreamPrints prints_of_stream(std::span<const uint8_t> stream, int ribbon, bool small_disc, bool card = false);
 
 }  // namespace k72emu

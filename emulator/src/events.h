@@ -13,6 +13,7 @@ struct PrintedImage {
   uint32_t number = 0;      // 1, 2, ... over the printer's life
   int ribbon_code = 0;
   bool small_disc = false;
+  bool card = false;  // a card on the tray, not a disc
   // Yellow, magenta, cyan, black, primer; nullptr for a plane not sent.
   std::array<const uint8_t*, 5> planes{};
 };

@@ -348,6 +348,7 @@ void Printer::print_start(int64_t now) {
   img.number = st_.prints_rendered;
   img.ribbon_code = sent;
   img.small_disc = st_.small_disc;
+  img.card = st_.card;
   for (int p = 0; p < 5; ++p) img.planes[p] = have_plane_[p] ? planes_[p].get() : nullptr;
   // The counter is kept before its picture is written: an emulator killed
   // in between skips a number rather than writing over a picture.

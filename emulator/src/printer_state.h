@@ -34,6 +34,7 @@ struct PrinterState {
   std::array<uint16_t, 7> temperatures{25, 172, 31, 30, 30, 29, 29};
 
   bool small_disc = false;        // 8 cm medium
+  bool card = false;              // a card medium (the status shows a 12 cm disc)
   bool tray_out = false;
   bool disc = true;
 

@@ -144,7 +144,11 @@ void read_printer(const json& p, PrinterState& st, Scenario& sc) {
       adj[19] = rank;
     }
   }
-  if (p.contains("medium")) st.small_disc = choice(p["medium"], w + "medium", {"12cm", "8cm"}) == "8cm";
+  if (p.contains("medium")) {
+    const std::string medium = choice(p["medium"], w + "medium", {"12cm", "8cm", "card"});
+    st.small_disc = medium == "8cm";
+    st.card = medium == "card";
+  }
   if (p.contains("tray")) st.tray_out = choice(p["tray"], w + "tray", {"in", "out"}) == "out";
   if (p.contains("disc")) st.disc = boolean(p["disc"], w + "disc");
   if (p.contains("log_recording")) st.log_recording = boolean(p["log_recording"], w + "log_recording");

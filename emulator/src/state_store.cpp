@@ -53,6 +53,7 @@ json state_json(const PrinterState& s) {
       {"second_count", s.second_count},
       {"temperatures", s.temperatures},
       {"small_disc", s.small_disc},
+      {"card", s.card},
       {"tray_out", s.tray_out},
       {"disc", s.disc},
       {"log_position", s.log_position},
@@ -92,6 +93,7 @@ PrinterState load_state(const fs::path& dir) {
       take(j, "second_count", s.second_count);
       take(j, "temperatures", s.temperatures);
       take(j, "small_disc", s.small_disc);
+      take(j, "card", s.card);
       take(j, "tray_out", s.tray_out);
       take(j, "disc", s.disc);
       take(j, "log_position", s.log_position);

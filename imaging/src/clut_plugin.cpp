@@ -9,6 +9,7 @@
 // 8 bits as (v * 65281 + 2^23) >> 24. The code below does the same
 // operations on four output channels at once.
 #include "clut_plugin.h"
+#include "simd_choice.h"
 
 #include <lcms2_plugin.h>
 
@@ -305,8 +306,7 @@ const cmsPluginTransform plugin_block = {
 
 bool wanted() {
 #if K72_HAVE_SSE41
-  const char* force = getenv("K72_SCALAR");
-  return !(force && *force == '1') && __builtin_cpu_supports("sse4.1");
+  return !scalar_forced() && __builtin_cpu_supports("sse4.1");
 #else
   return false;
 #endif

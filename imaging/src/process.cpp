@@ -1,6 +1,7 @@
 // Plane processing entry point: the screen always, the averages and the
 // thermal correction when the data has its extended section.
 #include "stages.h"
+#include "simd_choice.h"
 
 #include <cstdlib>
 
@@ -11,8 +12,7 @@ namespace rovu {
 #if K72_HAVE_AVX2
 bool cpu_has_avx2() {
   static const bool has = [] {
-    const char* force = getenv("K72_SCALAR");
-    return !(force && *force == '1') && __builtin_cpu_supports("avx2");
+    return !scalar_forced() && __builtin_cpu_supports("avx2");
   }();
   return has;
 }

@@ -542,8 +542,9 @@ TEST_F(GdiPrint, PagesPlayWhileTheDocumentIsStillBeingSpooled) {
   EXPECT_TRUE(PatBlt(dc, 0, 0, kSize / 2, kSize, WHITENESS));
   ASSERT_GT(EndPage(dc), 0);
   ASSERT_TRUE(wait_until([&] { return slurp(path("out.prn")) == "PAGE 1\n"; }));
+  // The page's count follows its bytes to the port.
   JobView view{};
-  ASSERT_TRUE(get_job(q_, id, view));
+  EXPECT_TRUE(wait_until([&] { return get_job(q_, id, view) && view.pages_printed == 1u; }));
   EXPECT_EQ(view.status & (JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING), DWORD{JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING});
   EXPECT_EQ(view.pages_printed, 1u);
   // Page 1 as it was complete: black, its left half white.

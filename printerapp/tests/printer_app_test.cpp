@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -573,6 +574,85 @@ TEST_F(PrinterApp, AJobsPageShowsItsDiscAsPrintedWithoutThePrinter) {
   EXPECT_EQ(status, 404);
   EXPECT_EQ(http_request(app.port(), "/" + kQueue + "/k72job?id=999").body.find("k72preview.png"), std::string::npos);
   EXPECT_TRUE(app.running());
+}
+
+}  // namespace
+
+namespace {
+
+// The emulator's prints in the order they were made.
+std::vector<fs::path> emulator_prints(const PrinterRoot& root) {
+  (void)root.print_count();  // waits for pictures in progress
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(root.prints(), ec))
+    if (e.path().extension() == ".png") out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool inked(const std::array<int, 3>& p) { return p[0] + p[1] + p[2] < 3 * 96; }
+bool white(const std::array<int, 3>& p) { return p[0] + p[1] + p[2] > 3 * 240; }
+
+TEST_F(PrinterApp, ACardJobPrintsTheCardLayoutForItsJobAlone) {
+  // A picture of the card's proportions: white, a black frame 8 pixels
+  // wide and a black 80 x 80 square in the middle.
+  constexpr int kWide = 336, kHigh = 236, kFrame = 8, kMiddle = 40;
+  std::vector<uint8_t> bgr(kWide * kHigh * 3, 0xFF);
+  for (int y = 0; y < kHigh; ++y)
+    for (int x = 0; x < kWide; ++x) {
+      const bool frame = x < kFrame || y < kFrame || x >= kWide - kFrame || y >= kHigh - kFrame;
+      const bool middle = std::abs(x - kWide / 2) < kMiddle && std::abs(y - kHigh / 2) < kMiddle;
+      if (frame || middle) std::fill_n(&bgr[(y * kWide + x) * 3], 3, 0);
+    }
+  ASSERT_TRUE(k72print_test::write_png(file("card.png"), kWide, kHigh, bgr));
+  // A card in the tray: the printer reports a 120 mm disc, the job is taken.
+  fs::path card_tray = file("card.json"), disc_tray = file("disc.json");
+  std::ofstream(card_tray) << R"({"printer": {"medium": "card"}})";
+  std::ofstream(disc_tray) << R"({"printer": {"medium": "12cm"}})";
+  std::string error;
+  ASSERT_TRUE(root.restart_emulator(card_tray, &error)) << error;
+  const int card_id = print_file(app.port(), kQueue, file("card.png"), "image/png", {{"media", "om_card_84x59mm"}}, 1,
+                                 &error);
+  ASSERT_GT(card_id, 0) << error;
+  auto card = wait_job(app.port(), kQueue, card_id);
+  ASSERT_TRUE(card);
+  ASSERT_EQ(card->state, IPP_JSTATE_COMPLETED) << card->message;
+  EXPECT_FALSE(root.queue_dword("DecaCard").has_value());  // the queue's settings are back
+  // Then a disc job of the same picture on the same queue.
+  ASSERT_TRUE(root.restart_emulator(disc_tray, &error)) << error;
+  JobState disc = print(file("card.png"), "image/png");
+  ASSERT_EQ(disc.state, IPP_JSTATE_COMPLETED) << disc.message;
+
+  const auto prints = emulator_prints(root);
+  ASSERT_EQ(prints.size(), 2u);
+  auto card_print = k72print::load_image(prints[0], &error);
+  auto disc_print = k72print::load_image(prints[1], &error);
+  ASSERT_TRUE(card_print && disc_print) << error;
+  ASSERT_EQ(card_print->width, 2040);
+  ASSERT_EQ(card_print->height, 2048);
+  // The picture fills the card (1323 x 930 dots, centred): its frame along
+  // the card's edges, its middle inked where a disc has its hole.
+  constexpr int cx = 1020, cy = 1024;
+  for (auto [x, y] : {std::pair{cx - 648, cy}, {cx + 648, cy}, {cx, cy - 452}, {cx, cy + 452}, {cx, cy},
+                      {cx + 100, cy - 100}})
+    EXPECT_TRUE(inked(pixel(*card_print, x, y))) << x << "," << y;
+  for (auto [x, y] : {std::pair{cx - 560, cy}, {cx + 300, cy + 300}, {cx, cy - 380}})
+    EXPECT_TRUE(white(pixel(*card_print, x, y))) << x << "," << y;
+  // The disc job keeps the disc layout and the whole page: the hole is not
+  // inked, the middle square around it is, the frame lies off the card.
+  EXPECT_FALSE(inked(pixel(*disc_print, cx, cy)));
+  EXPECT_TRUE(inked(pixel(*disc_print, cx + 200, cy)));
+  EXPECT_TRUE(white(pixel(*disc_print, cx - 648, cy)));
+
+  // The card job's preview is the card as printed.
+  int status = 0;
+  auto preview = fetch_preview(app.port(), card_id, file("card-preview.png"), &status);
+  ASSERT_TRUE(preview) << "status " << status;
+  const auto off_card = pixel(*preview, 2, 2);
+  EXPECT_EQ(pixel(*preview, cx, cy - 520), off_card);
+  for (auto [x, y] : {std::pair{cx, cy}, {cx - 648, cy}, {cx, cy + 452}})
+    EXPECT_TRUE(inked(pixel(*preview, x, y))) << x << "," << y;
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ TEST(PrinterAppUnits, MediaMatchBySizeWithinAMillimetreEitherWay) {
       {8000, 8000, "om_disc-80mm_80x80mm"},      {7950, 8050, "om_disc-80mm_80x80mm"},
       {12150, 12000, nullptr},                   {21000, 29700, nullptr},
       {0, 0, nullptr},                           {8000, 12000, nullptr},
+      {8400, 5900, "om_card_84x59mm"},           {5900, 8400, "om_card_84x59mm"},
+      {8480, 5860, "om_card_84x59mm"},           {8560, 5900, nullptr},
   };
   for (const Case& c : cases) {
     const MediaSize* m = match_media(c.w, c.l);
@@ -143,6 +145,18 @@ TEST(PrinterAppUnits, PicturesAreFittedOntoThePageAndCentred) {
   make_grey(page);
   EXPECT_EQ(px(20, 20)[0], px(20, 20)[2]);
   EXPECT_EQ(px(20, 20)[1], 77);
+
+  // Into a 20 x 16 area centred on the page (a card on the disc page): the
+  // picture is 20 x 10 at (10, 15), white all around, even inside the area.
+  page = fit_onto_page(red, 40, 40, 20, 16);
+  const struct {
+    int x, y;
+    bool red;
+  } spots[] = {{10, 15, true}, {29, 24, true}, {20, 20, true}, {9, 20, false}, {30, 20, false},
+               {20, 14, false}, {20, 25, false}, {20, 12, false}, {0, 0, false}};
+  for (const auto& s : spots) EXPECT_EQ(px(s.x, s.y)[0] == 0, s.red) << s.x << "," << s.y;
+  // An area larger than the page is the page.
+  EXPECT_EQ(fit_onto_page(red, 40, 40, 90, 90).bits, fit_onto_page(red, 40, 40).bits);
 }
 
 TEST(PrinterAppUnits, APrintersEndWaitsForItsJobCallbacksAndRefusesNewOnes) {

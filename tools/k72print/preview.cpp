@@ -96,7 +96,7 @@ struct TempDir {
 }  // namespace
 
 Outcome preview_image(const PrintOptions& options, const Image& image, const std::filesystem::path& png,
-                      const FollowHooks& hooks) {
+                      const FollowHooks& hooks, bool card) {
   Outcome out;
   std::error_code ec;
   std::string pattern = (std::filesystem::temp_directory_path(ec) / "k72-preview-XXXXXX").string();
@@ -146,7 +146,7 @@ Outcome preview_image(const PrintOptions& options, const Image& image, const std
   }
   std::vector<uint8_t> stream{std::istreambuf_iterator<char>(in), {}};
   const bool small_disc = page_side > 0 && static_cast<DWORD>(page_side) <= outside80;
-  k72emu::StreamPrints prints = k72emu::prints_of_stream(stream, static_cast<int>(ribbon), small_disc);
+  k72emu::StreamPrints prints = k72emu::prints_of_stream(stream, static_cast<int>(ribbon), small_disc, card);
   if (prints.prints.empty()) {
     out.message = "the driver's print file starts no print";
     if (!prints.notes.empty()) out.message += " (" + prints.notes.back() + ")";

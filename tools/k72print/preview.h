@@ -15,8 +15,9 @@ namespace k72print {
 // options.printer, options.keep_aspect and options.document are used; the
 // copies are one. hooks are asked while the print file is being made (a
 // cancel ends the preview). On success the PNG is at png. out.message
-// tells what went wrong.
+// tells what went wrong. card: the page is for a card (drawn on the card,
+// not on a disc).
 Outcome preview_image(const PrintOptions& options, const Image& image, const std::filesystem::path& png,
-                      const FollowHooks& hooks = {});
+                      const FollowHooks& hooks = {}, bool card = false);
 
 }  // namespace k72print
