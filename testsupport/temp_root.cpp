@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
@@ -22,6 +23,11 @@ TempRoot::~TempRoot() {
     ::setenv("K72_ROOT", old_root_->c_str(), 1);
   } else {
     ::unsetenv("K72_ROOT");
+  }
+  // K72_KEEP_TEST_ROOT=1 leaves the folder for a look after a failed run.
+  if (const char* keep = std::getenv("K72_KEEP_TEST_ROOT"); keep && *keep && std::string(keep) != "0") {
+    std::fprintf(stderr, "test root kept: %s\n", path_.c_str());
+    return;
   }
   std::error_code ec;
   for (auto& e : std::filesystem::recursive_directory_iterator(path_, ec))

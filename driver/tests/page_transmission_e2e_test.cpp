@@ -250,6 +250,22 @@ TEST_F(PageTransmission, TwoCopiesWithOkPrintTwice) {
   EXPECT_EQ(prints(), 2u);
 }
 
+TEST_F(PageTransmission, TrayLoadedWhileThePrintedDiscStillComesOut) {
+  // The transfer wait's third read comes while the tray brings the printed
+  // disc out: the wait ends on the tray bit, the user answers at once and
+  // the load goes to the printer before the tray is fully out.
+  ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1}})", {"OK"}));
+  ASSERT_NO_FATAL_FAILURE(start_emulator(R"({"printer": {"firmware": "5207", "ribbon": {"type": 1, "kind": 1}},
+      "timings": {"transfer_ms": 17000, "tray_ms": 20000}, "user": {"disc_on_load": true}})"));
+  ProgramResult r = print("--copies 2");
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto log = commands();
+  EXPECT_EQ(count(log, "M130000"), 1u);
+  EXPECT_EQ(count(log, "M110000"), 2u);
+  EXPECT_EQ(session->shown().size(), 1u);
+  EXPECT_EQ(prints(), 2u);
+}
+
 TEST_F(PageTransmission, NoDiscAsksForMediaAndYesToPrintEndCancels) {
   // The tray comes without a disc: "Media not Present" (Cancel), "Print End?" (Yes).
   ASSERT_NO_FATAL_FAILURE(start(R"({"firmware": "5207", "ribbon": {"type": 1, "kind": 1}, "tray": "in", "disc": false})", {"CANCEL", "YES"}));

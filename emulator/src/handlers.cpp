@@ -289,7 +289,9 @@ void Printer::plane_header(int64_t now) {
 
 void Printer::print_start(int64_t now) {
   uint8_t ribbon_byte = params_[1];
-  if (print_until_ >= 0 || transfer_phase_ != 0)
+  // Once the film is on the disc the head is free again: the next print may
+  // start while the printed disc still comes out.
+  if (print_until_ >= 0 || transfer_phase_ == 1)
     return refuse(code::not_now, "print start while printing or transferring", now);
   if (ribbon_byte < 0x81 || ribbon_byte > 0x84)
     return refuse(code::bad_parameter, "ribbon byte must be 0x81-0x84", now);
@@ -368,9 +370,14 @@ void Printer::transfer(int64_t now) {
 }
 
 void Printer::tray_command(bool load, int64_t now) {
-  if (transfer_phase_ == 1 || transfer_phase_ == 2)
-    return refuse(code::not_now, "tray moved during the transfer", now);
+  if (transfer_phase_ == 1) return refuse(code::not_now, "tray moved during the transfer", now);
   attention_ = 0;
+  // The tray already shows out while the printed disc comes out: a load
+  // asked for then follows once the tray is out, an eject is under way.
+  if (transfer_phase_ == 2) {
+    load_after_eject_ = load;
+    return;
+  }
   if ((load && (tray_ == Tray::in || tray_ == Tray::moving_in)) ||
       (!load && (tray_ == Tray::out || tray_ == Tray::moving_out)))
     return;

@@ -69,6 +69,10 @@ void Printer::advance(int64_t now) {
         transfer_phase_ = 3;
         transfer_until_ = next + sc_.timings.transfer_settle_ms;
         note("transfer finished, tray out", next);
+        if (load_after_eject_) {
+          load_after_eject_ = false;
+          start_tray(true, next);
+        }
       } else {
         transfer_phase_ = 0;
       }

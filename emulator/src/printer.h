@@ -168,6 +168,7 @@ class Printer {
   bool film_printed_ = false;
   bool transfer_pending_ = false;
   int transfer_phase_ = 0;  // 1 transferring, 2 tray coming out, 3 settling
+  bool load_after_eject_ = false;  // a tray load asked for while the printed disc comes out
   int64_t transfer_until_ = 0;
   Tray tray_;
   int64_t tray_until_ = 0;

@@ -123,6 +123,54 @@ TEST(EmulatorMechanism, TransferWithoutADiscNeedsTheTray) {
   EXPECT_EQ(h.status(), code::transferring);
 }
 
+// A host leaves its transfer wait as soon as the tray shows out, which is
+// while the printed disc still comes out and 0x7F01 is still shown: the
+// tray load and the next print start it may send then are taken, not
+// refused; only while the film is pressed onto the disc is the tray held.
+TEST(EmulatorMechanism, CommandsAfterTheTrayShowsOutAreTakenWhileTheDiscComesOut) {
+  const Timings t;
+  struct Case {
+    const char* name;
+    int64_t after_film_on_disc;  // when the command goes, from the end of the film's transfer
+    std::vector<uint8_t> command;
+  } cases[] = {
+      {"tray load while the disc comes out", t.tray_ms / 2, bytes("M130000")},
+      {"tray load while 0x7F01 settles", t.tray_ms + t.transfer_settle_ms / 2, bytes("M130000")},
+      {"print start while the disc comes out", t.tray_ms / 2, kColourStart},
+      {"print start while 0x7F01 settles", t.tray_ms + t.transfer_settle_ms / 2, kColourStart},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host h;
+    h.image({0, 1, 2, 3});
+    h.wait(t.prepare_ms);
+    h.send(kColourStart);
+    h.wait(4 * t.print_panel_ms);
+    h.send("M110000");
+    // While the film is pressed onto the disc the tray stays in and is held.
+    h.wait(t.transfer_ms / 2);
+    EXPECT_EQ(h.flags() & flag::tray_out, 0);
+    h.send("M130000");
+    EXPECT_EQ(h.status(), code::not_now);
+    h.reconnect();  // a new job clears the refusal
+    h.wait(t.transfer_ms - t.transfer_ms / 2 + c.after_film_on_disc);
+    EXPECT_EQ(h.status(), code::transferring);
+    EXPECT_EQ(h.flags() & flag::tray_out, flag::tray_out);
+    h.send(c.command);
+    EXPECT_EQ(h.printer.refusal(), 0);
+    EXPECT_EQ(h.status(), code::transferring);
+    if (c.command[1] == '1' && c.command[2] == '3') {
+      // The tray comes fully out with the printed disc, then goes in again.
+      h.wait(t.tray_ms + t.transfer_settle_ms + t.tray_ms);
+      EXPECT_EQ(h.status(), code::idle);
+      EXPECT_EQ(h.flags(), flag::disc);
+    } else {
+      h.wait(t.tray_ms + t.transfer_settle_ms);
+      EXPECT_EQ(h.status(), code::printing);
+    }
+  }
+}
+
 TEST(EmulatorMechanism, UsedUpRibbonIsReportedAndNotPrintedWith) {
   PrinterState last;
   last.ribbon_remaining = 1;

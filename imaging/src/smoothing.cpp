@@ -51,14 +51,51 @@ K72_INT_CLONES void kernel_row(const uint8_t* r0, const uint8_t* r1, const uint8
   }
 }
 
+// Plain mean of the 4 x 3 neighbourhood over rows r0..r3.
+K72_INT_CLONES void mean_row(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, int X, uint8_t* out) {
+  for (int x = 0; x < X; ++x) {
+    uint16_t n = static_cast<uint16_t>(r0[x] + r0[x + 1] + r0[x + 2] + r1[x] + r1[x + 1] + r1[x + 2] + r2[x] +
+                                       r2[x + 1] + r2[x + 2] + r3[x] + r3[x + 1] + r3[x + 2]);
+    out[x] = static_cast<uint8_t>(n / 12);
+  }
+}
+
 #if K72_HAVE_AVX2
+// Sixteen 16-bit sums of twelve pixels (at most 3060) divided by 12, as
+// bytes: n / 12 for any 16-bit n is (n * 0xAAAB) >> 19.
+inline K72_AVX2 __m128i twelfths(__m256i n) {
+  const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(n, _mm256_set1_epi16(static_cast<int16_t>(0xAAAB))), 3);
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(q, q), 0x08));
+}
+
+// The mean sixteen columns at a time in 16-bit lanes.
+K72_AVX2 void mean_row_avx2(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, int X,
+                            uint8_t* out) {
+  auto words = [&](const uint8_t* p) K72_AVX2 {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  };
+  int x = 0;
+  for (; x + 16 <= X; x += 16) {
+    auto column = [&](int dx) K72_AVX2 {
+      return _mm256_add_epi16(_mm256_add_epi16(words(r0 + x + dx), words(r1 + x + dx)),
+                              _mm256_add_epi16(words(r2 + x + dx), words(r3 + x + dx)));
+    };
+    const __m256i n = _mm256_add_epi16(_mm256_add_epi16(column(0), column(1)), column(2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), twelfths(n));
+  }
+  if (x < X) mean_row(r0 + x, r1 + x, r2 + x, r3 + x, X - x, out + x);
+}
+
 // Sixteen columns at a time: pairs of 16-bit pixels times pairs of weights
 // summed into 32 bits (exact, as the plain sum), then the same
 // single-precision quotient truncated.
+// With r3 and mean_out, the 4 x 3 mean of the same columns too (as
+// mean_row_avx2), from the same loads.
 K72_AVX2 void kernel_row_avx2(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* k, int sum,
-                              int X, uint8_t* out) {
+                              int X, uint8_t* out, const uint8_t* r3 = nullptr, uint8_t* mean_out = nullptr) {
   if (sum == 0) {
     memset(out, 0, X);
+    if (mean_out) mean_row_avx2(r0, r1, r2, r3, X, mean_out);
     return;
   }
   auto pair = [&](int lo, int hi) K72_AVX2 { return _mm256_set1_epi32(static_cast<int>((hi << 16) | lo)); };
@@ -91,8 +128,18 @@ K72_AVX2 void kernel_row_avx2(const uint8_t* r0, const uint8_t* r1, const uint8_
     const __m256i w = _mm256_packus_epi32(qlo, qhi);
     const __m256i b = _mm256_permute4x64_epi64(_mm256_packus_epi16(w, w), 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(b));
+    if (mean_out) {
+      const __m256i n = _mm256_add_epi16(
+          _mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(a0, a1), _mm256_add_epi16(a2, b0)),
+                           _mm256_add_epi16(_mm256_add_epi16(b1, b2), _mm256_add_epi16(c0, c1))),
+          _mm256_add_epi16(_mm256_add_epi16(c2, words(r3 + x)), _mm256_add_epi16(words(r3 + x + 1), words(r3 + x + 2))));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(mean_out + x), twelfths(n));
+    }
   }
-  if (x < X) kernel_row(r0 + x, r1 + x, r2 + x, k, sum, X - x, out + x);
+  if (x < X) {
+    kernel_row(r0 + x, r1 + x, r2 + x, k, sum, X - x, out + x);
+    if (mean_out) mean_row(r0 + x, r1 + x, r2 + x, r3 + x, X - x, mean_out + x);
+  }
 }
 #endif
 
@@ -103,47 +150,6 @@ void kernel_any(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const u
   if (cpu_has_avx2()) return kernel_row_avx2(r0, r1, r2, k, sum, X, out);
 #endif
   kernel_row(r0, r1, r2, k, sum, X, out);
-}
-
-// Plain mean of the 4 x 3 neighbourhood over rows r0..r3.
-K72_INT_CLONES void mean_row(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, int X, uint8_t* out) {
-  for (int x = 0; x < X; ++x) {
-    uint16_t n = static_cast<uint16_t>(r0[x] + r0[x + 1] + r0[x + 2] + r1[x] + r1[x + 1] + r1[x + 2] + r2[x] +
-                                       r2[x + 1] + r2[x + 2] + r3[x] + r3[x + 1] + r3[x + 2]);
-    out[x] = static_cast<uint8_t>(n / 12);
-  }
-}
-
-#if K72_HAVE_AVX2
-// Sixteen columns at a time in 16-bit lanes: the twelve pixels sum to at
-// most 3060, and n / 12 for any 16-bit n is (n * 0xAAAB) >> 19.
-K72_AVX2 void mean_row_avx2(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, int X,
-                            uint8_t* out) {
-  auto words = [&](const uint8_t* p) K72_AVX2 {
-    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-  };
-  const __m256i twelfth = _mm256_set1_epi16(static_cast<int16_t>(0xAAAB));
-  int x = 0;
-  for (; x + 16 <= X; x += 16) {
-    auto column = [&](int dx) K72_AVX2 {
-      return _mm256_add_epi16(_mm256_add_epi16(words(r0 + x + dx), words(r1 + x + dx)),
-                              _mm256_add_epi16(words(r2 + x + dx), words(r3 + x + dx)));
-    };
-    const __m256i n = _mm256_add_epi16(_mm256_add_epi16(column(0), column(1)), column(2));
-    const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(n, twelfth), 3);
-    const __m256i b = _mm256_permute4x64_epi64(_mm256_packus_epi16(q, q), 0x08);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(b));
-  }
-  if (x < X) mean_row(r0 + x, r1 + x, r2 + x, r3 + x, X - x, out + x);
-}
-#endif
-
-// The mean of one row, in the AVX2 form where there is one.
-void mean_any(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2, const uint8_t* r3, int X, uint8_t* out) {
-#if K72_HAVE_AVX2
-  if (cpu_has_avx2()) return mean_row_avx2(r0, r1, r2, r3, X, out);
-#endif
-  mean_row(r0, r1, r2, r3, X, out);
 }
 
 }  // namespace
@@ -165,8 +171,14 @@ void smooth_plane(State& s, int p, const uint8_t* plane, int y_begin, int y_end,
     const uint8_t* r2 = ring_row(s, ring, y);
     const uint8_t* r3 = ring_row(s, ring, y + 1);
     const size_t off = static_cast<size_t>(y) * X;
+#if K72_HAVE_AVX2
+    if (mean && cpu_has_avx2()) {
+      kernel_row_avx2(r0, r1, r2, k, sum, X, s.smooth_a + off, r3, s.smooth_b + off);
+      continue;
+    }
+#endif
     kernel_any(r0, r1, r2, k, sum, X, s.smooth_a + off);
-    if (mean) mean_any(r0, r1, r2, r3, X, s.smooth_b + off);
+    if (mean) mean_row(r0, r1, r2, r3, X, s.smooth_b + off);
   }
 }
 

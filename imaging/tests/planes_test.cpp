@@ -385,7 +385,8 @@ TEST_F(Planes, ExtremeHistoriesMatchTheReference) {
 }
 
 // Planes with few distinct scales (as the colour packages have) take method
-// 2's table of factors; zero and negative scales among them, saturated,
+// 2's table of factors; zero and negative scales among them, kernels of
+// zero weights, saturated,
 // empty and striped inputs, widths that leave part of a group of eight, and
 // one plane wide enough for threads. Each file is followed by loads that
 // change a single parameter (or the file-out flag, and so the head
@@ -419,6 +420,8 @@ TEST_F(Planes, FewScalesMatchTheReference) {
       const int count = 1 + rng() % 5;
       for (auto& t : p.t3) t = scales[rng() % count];
       p.d = static_cast<uint16_t>(rng() % 40);
+      // A kernel of zero weights: its average is 0, so is every level.
+      if (rng() % 4 == 0) std::fill(std::begin(p.kernel), std::end(p.kernel), 0);
     }
     // Then each kind of change in turn, from the load before.
     for (int variant = 0; variant < 8; ++variant) {

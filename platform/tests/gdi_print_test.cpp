@@ -572,6 +572,41 @@ TEST_F(GdiPrint, PagesPlayWhileTheDocumentIsStillBeingSpooled) {
   EXPECT_TRUE(first != c.end() && second != c.end() && first < second);
 }
 
+// The idle limit counts only the time the printer waits on the client: a
+// driver slower with its page than the limit does not make the open
+// document idle.
+TEST_F(GdiPrint, ADriverWorkingOnAPageIsNotTheDocumentsIdleness) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  DWORD one_second = 1;
+  ASSERT_EQ(RegSetValueExW(key, u"DocumentIdleTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one_second),
+                           sizeof one_second),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ClosePrinter(q_);
+  q_ = nullptr;
+  restart();
+  std::u16string name = u"Q";
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(name.data(), &q_, &all));
+  set_data(u"TestSlowSendPage", 1500);
+  HDC dc = CreateDCW(nullptr, u"Q", nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW di{sizeof(DOCINFOW), u"slow driver", nullptr, nullptr, 0};
+  int id = StartDocW(dc, &di);
+  ASSERT_GT(id, 0);
+  fill_page(dc, BLACKNESS);
+  // The client waits while the driver takes 1.5 s over the page.
+  ASSERT_TRUE(wait_until([&] { return slurp(path("out.prn")) == "PAGE 1\n"; }));
+  fill_page(dc, WHITENESS);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  ASSERT_TRUE(queue_empty());
+  EXPECT_EQ(slurp(path("out.prn")), "PAGE 1\nPAGE 2\n");
+}
+
 // A job played while spooled keeps the rules of pausing: a held queue and
 // a paused job print nothing, also of pages already spooled, until resumed.
 TEST_F(GdiPrint, HeldQueueAndPausedJobWaitAlsoWhileSpooling) {

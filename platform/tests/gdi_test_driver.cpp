@@ -8,6 +8,7 @@
 //   TestWaitAbort     DrvSendPage of this page and later ones waits until
 //                     EngCheckAbort, then fails with ERROR_CANCELLED
 //   TestGlyphMode     the answer of DrvGetGlyphMode (default FO_PATHOBJ)
+//   TestSlowSendPage  DrvSendPage takes this many milliseconds first
 #include <unistd.h>
 
 #include <chrono>
@@ -42,7 +43,7 @@ struct TestPdev {
   LONG size = 64;
   int copies = 1;
   int pages = 0;
-  DWORD fail_send = 0, wait_abort = 0, glyph_mode = FO_PATHOBJ;
+  DWORD fail_send = 0, wait_abort = 0, slow_send = 0, glyph_mode = FO_PATHOBJ;
 };
 
 DWORD printer_dword(HANDLE printer, const char16_t* name, DWORD fallback) {
@@ -70,6 +71,7 @@ DHPDEV EnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG, HSURF*, ULONG cjCaps, ULONG* pde
   p->size = static_cast<LONG>(printer_dword(hDriver, u"TestPageSize", 64));
   p->fail_send = printer_dword(hDriver, u"TestFailSendPage", 0);
   p->wait_abort = printer_dword(hDriver, u"TestWaitAbort", 0);
+  p->slow_send = printer_dword(hDriver, u"TestSlowSendPage", 0);
   p->glyph_mode = printer_dword(hDriver, u"TestGlyphMode", FO_PATHOBJ);
   if (pdm && pdm->dmSize >= offsetof(DEVMODEW, dmCopies) + 2) p->copies = pdm->dmCopies;
   note("EnablePDEV copies=" + std::to_string(p->copies));
@@ -147,6 +149,7 @@ BOOL SendPage(SURFOBJ* pso) {
       std::fclose(f);
     }
   }
+  if (p->slow_send) std::this_thread::sleep_for(std::chrono::milliseconds(p->slow_send));
   if (p->wait_abort && static_cast<DWORD>(p->pages) >= p->wait_abort) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!EngCheckAbort(pso) && std::chrono::steady_clock::now() < end)

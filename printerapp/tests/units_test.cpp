@@ -2,8 +2,13 @@
 // queue, printer answers as IPP state, rendering intents, page making.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "device.h"
 #include "driver.h"
+#include "job_threads.h"
 #include "media.h"
 #include "page_compose.h"
 #include "printer_state.h"
@@ -152,4 +157,29 @@ TEST(PrinterAppUnits, PicturesAreFittedOntoThePageAndCentred) {
   for (const auto& s : spots) EXPECT_EQ(px(s.x, s.y)[0] == 0, s.red) << s.x << "," << s.y;
   // An area larger than the page is the page.
   EXPECT_EQ(fit_onto_page(red, 40, 40, 90, 90).bits, fit_onto_page(red, 40, 40).bits);
+}
+
+TEST(PrinterAppUnits, APrintersEndWaitsForItsJobCallbacksAndRefusesNewOnes) {
+  using namespace std::chrono_literals;
+  k72app::JobThreads threads;
+  int a = 0, b = 0;  // two printers (only their addresses count)
+  auto* first = reinterpret_cast<pappl_printer_t*>(&a);
+  auto* other = reinterpret_cast<pappl_printer_t*>(&b);
+  ASSERT_TRUE(threads.enter(first));
+  std::atomic<bool> ended{false}, refused{false}, other_entered{false};
+  std::thread ender([&] { ended = threads.end(first, 10s); });
+  while (!threads.ending(first)) std::this_thread::sleep_for(1ms);
+  // While it ends: no new callback for it, the other printer goes on.
+  refused = !threads.enter(first);
+  other_entered = threads.enter(other);
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(other_entered);
+  EXPECT_FALSE(ended);
+  threads.leave(first);
+  ender.join();
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(threads.ending(first));  // its address may serve a new printer
+  // A callback that does not leave: the end gives up after its wait.
+  EXPECT_FALSE(threads.end(other, 20ms));
+  threads.leave(other);
 }

@@ -158,7 +158,7 @@ uint32_t Service::play_job(const std::shared_ptr<Job>& job, DespoolJob& work, Ch
   // is paused; a cancel, a restart or the service's stop ends the wait.
   work.wait_spooled = [&](uint64_t have, uint64_t* size, bool* complete) {
     std::unique_lock relock(*lock.mutex());
-    changed_.wait(relock, [&] {
+    await_data(job, relock, [&] {
       return stopping_ || job->deleting || job->restart || (!job->paused && (job->size > have || !job->spooling));
     });
     *size = job->size;
@@ -183,7 +183,7 @@ bool Service::stream_job(const std::shared_ptr<Job>& job, Channel* channel, int 
   uint64_t offset = 0;
   for (;;) {
     lock.lock();
-    changed_.wait(lock, [&] {
+    await_data(job, lock, [&] {
       return give_up() || job->restart || (!job->paused && (job->size > offset || !job->spooling));
     });
     if (give_up()) {

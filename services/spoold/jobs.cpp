@@ -268,8 +268,9 @@ void Service::finish_job(const std::shared_ptr<Job>& job, bool forget) {
 
 void Service::drop_old_finished() {
   const uint64_t now = k72::platform_ms();
+  const uint64_t keep = k72::at_least_real_ms(kFinishedKeepMs, kFinishedKeepRealFloorMs);
   while (!finished_.empty() &&
-         (finished_.size() > kFinishedKeepCount || now - finished_.front().finished_ms > kFinishedKeepMs))
+         (finished_.size() > kFinishedKeepCount || now - finished_.front().finished_ms > keep))
     finished_.pop_front();
 }
 

@@ -1,6 +1,6 @@
 // What a client's document may hold of the service: its port only while its
-// data moves (an idle document is cancelled), and its user's spool data up
-// to the user's quota.
+// data moves (a document the printer waits on for too long is cancelled),
+// and its user's spool data up to the user's quota.
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,7 +19,8 @@ bool Service::idle(const Job& job) const {
   // Only a document its client keeps open while it holds the port counts:
   // the printer waits on that client. A port that refuses data, or a
   // transfer still under way, is not the client's idleness.
-  return job.held_by_client() && job.printing && !job.deleting && !job.error && job.transfers == 0;
+  return job.held_by_client() && job.printing && !job.deleting && !job.error && job.transfers == 0 &&
+         (job.direct || job.awaiting_data);
 }
 
 void Service::watch_idle_documents() {

@@ -20,6 +20,7 @@
 
 #include "channel.h"
 #include "datatypes.h"
+#include "k72/clock.h"
 #include "k72/spool_protocol.h"
 #include "k72/spooler.h"
 #include "store.h"
@@ -59,6 +60,10 @@ struct Job {
   // client into the service, or to the port), and transfers under way now.
   uint64_t idle_since_ms = 0;
   uint32_t transfers = 0;
+  // The despooler has played all that is spooled and waits for more: only
+  // then does the printer wait on the client (the driver's own work on a
+  // page is not the client's idleness).
+  bool awaiting_data = false;
   uint64_t incoming = 0;  // bytes of client writes on their way into the spool file
   ~Job();
   uint32_t status() const;
@@ -211,6 +216,17 @@ class Service {
   void watch_idle_documents();                          // the idle watch's thread
   bool idle(const Job& job) const;                      // lock held: it counts as idle now
   void end_idle_document(const std::shared_ptr<Job>& job, std::unique_lock<std::mutex>& lock);
+  // Waits (lock held) until ready(); meanwhile the job waits on its client's
+  // data, from now on, for the idle watch.
+  template <class Ready>
+  void await_data(const std::shared_ptr<Job>& job, std::unique_lock<std::mutex>& lock, Ready ready) {
+    if (ready()) return;
+    job->awaiting_data = true;
+    job->idle_since_ms = k72::platform_ms();
+    changed_.notify_all();
+    changed_.wait(lock, ready);
+    job->awaiting_data = false;
+  }
   uint64_t spooled_bytes(uid_t uid) const;              // lock held: the user's pending spool data
   // Lock held: ERROR_NOT_ENOUGH_QUOTA when more bytes of uid would pass
   // the user's spool quota.
@@ -243,7 +259,10 @@ inline constexpr const char16_t* kOutputLostText =
     u"printing failed: the output file is not reopened after a restart of the spooler; print the job again";
 
 // How long and how many finished jobs' records are kept.
-inline constexpr uint64_t kFinishedKeepMs = 60'000;  // platform time
+inline constexpr uint32_t kFinishedKeepMs = 60'000;  // platform time
+// Kept no shorter than this in real time, also on a fast platform clock: a
+// client that asks how its job ended is not always quick to ask.
+inline constexpr uint64_t kFinishedKeepRealFloorMs = 10'000;
 inline constexpr size_t kFinishedKeepCount = 64;
 
 // The built-in form list (sizes in thousandths of a millimetre).
