@@ -80,6 +80,10 @@ void place_page_in_raster(const BYTE* pBits, LONG stride, LONG width, LONG heigh
 // without writing the page's bytes twice; the buffer past the raster is
 // never read.
 void whiten_around_page(LONG width, LONG height, LPBYTE pRaster);
+// Both at once: the raster of a white buffer with the page placed, each byte
+// written once, in chunks of rows on the imaging threads (no page for a null
+// pBits).
+void fill_raster(const BYTE* pBits, LONG stride, LONG width, LONG height, LPBYTE pRaster);
 // The page bitmap DrvSendPage took, into buffer A: white around it.
 void copy_page_to_raster(PPDEV pPDev, LPBYTE pBufferA);
 

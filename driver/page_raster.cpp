@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "page_image.h"
+#include "parallel.h"
 #include "settings_store.h"
 #include "trace.h"
 
@@ -45,26 +46,51 @@ void place_page_in_raster(const BYTE* pBits, LONG stride, LONG width, LONG heigh
   }
 }
 
+namespace {
+
+// Raster rows [y0, y1): white outside the page; inside it the page's pixels
+// when pBits is given, else left as they are.
+void fill_rows(const Placement& p, const BYTE* pBits, LONG stride, LPBYTE pRaster, LONG y0, LONG y1) {
+  const size_t rowBytes = RASTER_STRIDE, left = 3 * static_cast<size_t>(p.column),
+               columns = 3 * static_cast<size_t>(p.columns), right = rowBytes - left - columns;
+  for (LONG y = y0; y < y1; ++y) {
+    LPBYTE line = pRaster + static_cast<size_t>(y) * rowBytes;
+    if (y < p.row || y >= p.row + p.rows) {
+      std::memset(line, 0xFF, rowBytes);
+      continue;
+    }
+    std::memset(line, 0xFF, left);
+    if (pBits)
+      std::memcpy(line + left,
+                  pBits + static_cast<ptrdiff_t>(y - p.row) * stride + 3 * static_cast<ptrdiff_t>(p.skip), columns);
+    std::memset(line + left + columns, 0xFF, right);
+  }
+}
+
+// Rows of the raster a thread fills at a time.
+constexpr int kFillChunkRows = 64;
+
+}  // namespace
+
 void whiten_around_page(LONG width, LONG height, LPBYTE pRaster) {
   if (!pRaster) return;
+  fill_rows(place(width, height), nullptr, 0, pRaster, 0, static_cast<LONG>(PLANE_HEIGHT));
+}
+
+void fill_raster(const BYTE* pBits, LONG stride, LONG width, LONG height, LPBYTE pRaster) {
+  if (!pRaster) return;
+  if (!pBits) width = height = 0;
   const Placement p = place(width, height);
-  const size_t stride = RASTER_STRIDE, left = 3 * static_cast<size_t>(p.column),
-               right = stride - left - 3 * static_cast<size_t>(p.columns);
-  std::memset(pRaster, 0xFF, static_cast<size_t>(p.row) * stride);
-  for (LONG y = p.row; y < p.row + p.rows; ++y) {
-    LPBYTE line = pRaster + static_cast<size_t>(y) * stride;
-    std::memset(line, 0xFF, left);
-    std::memset(line + stride - right, 0xFF, right);
-  }
-  const size_t below = static_cast<size_t>(p.row + p.rows) * stride;
-  std::memset(pRaster + below, 0xFF, static_cast<size_t>(PLANE_HEIGHT) * stride - below);
+  // Each row is filled on its own, so chunks of rows run on the imaging
+  // threads; the bytes do not depend on the split.
+  rovu::run_chunks(rovu::thread_setting(), static_cast<int>(PLANE_HEIGHT), kFillChunkRows,
+                   [&](int y0, int y1, int) { fill_rows(p, pBits, stride, pRaster, y0, y1); });
 }
 
 void copy_page_to_raster(PPDEV pPDev, LPBYTE pBufferA) {
   if (!pBufferA) return;
-  const LONG width = pPDev->pvPageBits ? pPDev->cxPage : 0, height = pPDev->pvPageBits ? pPDev->cyPage : 0;
-  whiten_around_page(width, height, pBufferA);
-  place_page_in_raster(pPDev->pvPageBits, pPDev->lPageDelta, width, height, pBufferA);
+  fill_raster(static_cast<const BYTE*>(pPDev->pvPageBits), pPDev->lPageDelta, pPDev->cxPage, pPDev->cyPage,
+              pBufferA);
 }
 
 namespace {

@@ -374,8 +374,11 @@ TEST(Separation, SmallPagePlacedAndSeparated) {
 }
 
 // White around the page and the page placed give, over the raster, the bytes
-// of a white buffer with the page placed, whatever the buffer held before.
+// of a white buffer with the page placed, whatever the buffer held before;
+// so does fill_raster, on 1, 5 and 16 imaging threads in turn.
 TEST(Separation, WhiteAroundThePageIsTheWhiteBuffersRaster) {
+  const char* threads[] = {"1", "5", "16"};
+  int n = 0;
   const struct {
     LONG width, height;
   } sizes[] = {{1890, 1890}, {1, 1}, {7, 2050}, {2044, 3}, {2040, 2048}, {2041, 5}, {0, 0}, {-3, 4}};
@@ -391,7 +394,13 @@ TEST(Separation, WhiteAroundThePageIsTheWhiteBuffersRaster) {
     place_page_in_raster(page.data(), stride, size.width, size.height, reused.data());
     EXPECT_TRUE(std::equal(white.begin(), white.begin() + raster, reused.begin()))
         << size.width << " x " << size.height;
+    setenv("K72_IMAGING_THREADS", threads[n++ % 3], 1);
+    std::vector<BYTE> filled(PAGE_BUFFER_SIZE, 0x5A);
+    fill_raster(page.data(), stride, size.width, size.height, filled.data());
+    EXPECT_TRUE(std::equal(white.begin(), white.begin() + raster, filled.begin()))
+        << "fill_raster " << size.width << " x " << size.height << ", " << threads[(n - 1) % 3] << " threads";
   }
+  unsetenv("K72_IMAGING_THREADS");
 }
 
 TEST(Separation, PagePlacement) {
