@@ -373,11 +373,8 @@ DWORD separate_planes(const SeparationParams* pParams, const BYTE* pInput, Plane
   // the imaging threads; the bytes do not depend on the split.
   const int most = static_cast<int>(PLANE_HEIGHT) / kMinBandRows;
   const int wanted = rovu::thread_setting();
-  rovu::run_parts(wanted < most ? wanted : most, [&](int part, int parts) {
-    int first, last;
-    rovu::band(static_cast<int>(PLANE_HEIGHT), part, parts, 1, first, last);
-    separate_rows(p, job, separate, pPlanes, first, last);
-  });
+  rovu::run_chunks(wanted < most ? wanted : most, static_cast<int>(PLANE_HEIGHT), kMinBandRows,
+                   [&](int first, int last, int) { separate_rows(p, job, separate, pPlanes, first, last); });
   return PLANE_SIZE;
 }
 

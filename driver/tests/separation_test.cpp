@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -259,7 +260,8 @@ TEST(Separation, HandWorkedSpansOfTheTwelveCentimetreDisc) {
 }
 
 // Every pixel of the raster against the reference, for each method over the
-// three mask layouts.
+// three mask layouts; the cases run on 1, 5 and 16 imaging threads in turn,
+// so each method's rows are also split into chunks taken by several threads.
 TEST(Separation, WholeRasterMatchesReference) {
   const auto gamma = test_gamma();
   const auto bgr = test_raster(3), cmyk = test_raster(4);
@@ -284,7 +286,10 @@ TEST(Separation, WholeRasterMatchesReference) {
       {"mono colour adjust, card", SEPARATE_MONO, 2, 0, 1, 1, 1890, 331, 100},
       {"mono maintenance", SEPARATE_MONO, 2, 0, 2, 0, 1890, 331, 100},
   };
+  const char* threads[] = {"1", "5", "16"};
+  int n = 0;
   for (const Case& c : cases) {
+    setenv("K72_IMAGING_THREADS", threads[n++ % 3], 1);
     SeparationParams p = base_params(gamma);
     p.kind = c.kind;
     p.ribbon = c.ribbon;
@@ -295,8 +300,9 @@ TEST(Separation, WholeRasterMatchesReference) {
     const auto& raster = c.kind == SEPARATE_PROFILE ? cmyk : bgr;
     Planes planes;
     ASSERT_EQ(separate_planes(&p, raster.data(), &planes.set), PLANE_SIZE) << c.name;
-    EXPECT_TRUE(matches_reference(p, raster, planes)) << c.name;
+    EXPECT_TRUE(matches_reference(p, raster, planes)) << c.name << ", " << threads[(n - 1) % 3] << " threads";
   }
+  unsetenv("K72_IMAGING_THREADS");
 }
 
 // A hole wider than the raster stays inside the rows.

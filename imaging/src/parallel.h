@@ -60,6 +60,24 @@ void run_parts(int wanted, Fn&& fn) {
   for (int i = 1; i < started; ++i) threads[i].join();
 }
 
+// Runs fn(begin, end, part) over the items [0, n) in chunks of `chunk`,
+// taken in turn by up to `wanted` threads (part is the taking thread's
+// number, 0..parts-1, for its own scratch space). A thread that starts late
+// or loses its processor takes fewer chunks instead of holding the others
+// up; fn must give the same bytes for any split of the items.
+template <class Fn>
+void run_chunks(int wanted, int n, int chunk, Fn&& fn) {
+  if (n <= 0) return;
+  if (chunk < 1) chunk = 1;
+  const int chunks = (n + chunk - 1) / chunk;
+  if (wanted > chunks) wanted = chunks;
+  std::atomic<int> next{0};
+  run_parts(wanted, [&](int part, int) {
+    for (int begin; (begin = next.fetch_add(chunk, std::memory_order_relaxed)) < n;)
+      fn(begin, begin + chunk < n ? begin + chunk : n, part);
+  });
+}
+
 // A count of finished steps that one thread publishes and others wait on;
 // on a cache line of its own.
 struct alignas(64) Progress {

@@ -20,6 +20,13 @@ bool cpu_has_avx2() {
 
 }  // namespace rovu
 
+namespace {
+// Rows a thread takes at a time in the screen and the smoothing (a smoothed
+// chunk reads three rows before its own again).
+constexpr int kScreenChunkRows = 32;
+constexpr int kSmoothChunkRows = 64;
+}  // namespace
+
 K72_EXPORT INT WINAPI ROVU_ProcessOnePlane(INT p, BYTE* plane) {
   rovu::State& s = rovu::state();
   if (!s.loaded || !plane || p < 0 || p >= rovu::kPlanes) return 0;
@@ -29,22 +36,17 @@ K72_EXPORT INT WINAPI ROVU_ProcessOnePlane(INT p, BYTE* plane) {
     return most < 1 ? 1 : most < s.threads ? most : s.threads;
   };
   const int row_parts = parts_of(s.y, 32), col_parts = parts_of(s.x, 64);
-  rovu::run_parts(row_parts, [&](int part, int parts) {
-    int y0, y1;
-    rovu::band(s.y, part, parts, 1, y0, y1);
-    rovu::screen_plane(s, p, plane, y0, y1);
-  });
+  rovu::run_chunks(row_parts, s.y, kScreenChunkRows,
+                   [&](int y0, int y1, int) { rovu::screen_plane(s, p, plane, y0, y1); });
   if (!s.has_params) return 0;
   const bool method2 = (s.header.version >> 16) == 2;
   if (!method2 && col_parts == 1) {
     rovu::smooth_thermal_method1(s, p, plane);
     return 0;
   }
-  rovu::run_parts(row_parts, [&](int part, int parts) {
-    int y0, y1;
-    rovu::band(s.y, part, parts, 1, y0, y1);
-    rovu::smooth_plane(s, p, plane, y0, y1, part, method2);
-  });
+  // Each thread smooths through its own ring (part).
+  rovu::run_chunks(row_parts, s.y, kSmoothChunkRows,
+                   [&](int y0, int y1, int part) { rovu::smooth_plane(s, p, plane, y0, y1, part, method2); });
   if (method2) {
     rovu::thermal_method2(s, p, plane);
   } else {

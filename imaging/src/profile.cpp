@@ -152,17 +152,18 @@ bool create_transform(Lcms& l, const char* profile, uint32_t intent, uint32_t fl
   return l.run != nullptr;
 }
 
+// Rows a thread converts at a time.
+constexpr int kTransformChunkRows = 32;
+
 void run_transform(const Lcms& l, const BYTE* input, BYTE* output, INT width, INT rows) {
   if (width <= 0 || rows <= 0) return;
   const size_t in_step = 3 * static_cast<size_t>(width), out_step = 4 * static_cast<size_t>(width);
   // Little CMS keeps its one-pixel cache per call, so one transform can
   // convert bands of rows side by side; each row is one call either way,
   // so the bytes do not depend on the split.
-  const int most = rows / 32;
+  const int most = rows / kTransformChunkRows;
   const int parts = most < 1 ? 1 : most < rovu::thread_setting() ? most : rovu::thread_setting();
-  rovu::run_parts(parts, [&](int part, int n) {
-    int r0, r1;
-    rovu::band(rows, part, n, 1, r0, r1);
+  rovu::run_chunks(parts, rows, kTransformChunkRows, [&](int r0, int r1, int) {
     for (INT r = r0; r < r1; ++r)
       l.run(l.transform, input + r * in_step, output + r * out_step, static_cast<uint32_t>(width));
   });
