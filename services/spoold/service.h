@@ -262,7 +262,7 @@ inline constexpr const char16_t* kOutputLostText =
 inline constexpr uint32_t kFinishedKeepMs = 60'000;  // platform time
 // Kept no shorter than this in real time, also on a fast platform clock: a
 // client that asks how its job ended is not always quick to ask.
-inline constexpr uint64_t kFinishedKeepRealFloorMs = 10'000;
+inline constexpr uint64_t kFinishedKeepRealFloorMs = 2'000;
 inline constexpr size_t kFinishedKeepCount = 64;
 
 // The built-in form list (sizes in thousandths of a millimetre).
