@@ -8,13 +8,7 @@
 namespace k72app {
 
 std::optional<DWORD> read_queue_dword(HANDLE printer, const char16_t* name) {
-  DWORD type = 0, value = 0, got = 0;
-  std::u16string n = name;
-  if (GetPrinterDataW(printer, n.data(), &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &got) !=
-          ERROR_SUCCESS ||
-      type != REG_DWORD || got != sizeof value)
-    return std::nullopt;
-  return value;
+  return k72::spooler::printer_data_dword(printer, name);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "settings_readers.h"
 
+#include "k72/spooler.h"
 #include "path_append.h"
 #include "settings_store.h"
 #include "textnum.h"
@@ -48,12 +49,8 @@ DWORD read_registry_dword(LPCWSTR keyPath, LPCWSTR valueName, DWORD defaultValue
 }
 
 BOOL card_layout_on(HANDLE hPrinter) {
-  DWORD type = REG_NONE, value = 0, needed = 0;
-  if (hPrinter &&
-      GetPrinterDataW(hPrinter, const_cast<LPWSTR>(SV_DECA_CARD), &type, reinterpret_cast<LPBYTE>(&value),
-                      sizeof(value), &needed) == ERROR_SUCCESS &&
-      type == REG_DWORD && needed == sizeof(value))
-    return value != 0;
+  if (hPrinter)
+    if (auto value = k72::spooler::printer_data_dword(hPrinter, SV_DECA_CARD)) return *value != 0;
   return read_registry_dword(K72_REGKEY, SV_DECA_CARD, 0) != 0;
 }
 

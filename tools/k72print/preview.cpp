@@ -22,16 +22,6 @@ namespace k72print {
 
 namespace {
 
-std::optional<DWORD> queue_dword(HANDLE printer, const char16_t* name) {
-  DWORD type = 0, value = 0, got = 0;
-  std::u16string n = name;
-  if (GetPrinterDataW(printer, n.data(), &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &got) !=
-          ERROR_SUCCESS ||
-      type != REG_DWORD || got != sizeof value)
-    return std::nullopt;
-  return value;
-}
-
 // The driver asks a user to confirm the file options of a print-to-file
 // job unless the queue says not to; a preview asks nobody, so the queue's
 // "DisableFileout" is 1 for the preview's job and put back afterwards (the
@@ -56,7 +46,7 @@ class NoFileDialog {
       *error = "printer \"" + k72::to_utf8(queue) + "\" cannot be opened: " + k72::spooler::error_text(GetLastError());
       return false;
     }
-    before_ = queue_dword(reader, SV_DISABLE_FILEOUT);
+    before_ = k72::spooler::printer_data_dword(reader, SV_DISABLE_FILEOUT);
     ClosePrinter(reader);
     if (before_.value_or(0) != 0) return true;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -130,8 +120,8 @@ Outcome preview_image(const PrintOptions& options, const Image& image, const std
     std::u16string name = options.printer;
     HANDLE reader = nullptr;
     if (OpenPrinterW(name.data(), &reader, nullptr)) {
-      ribbon = queue_dword(reader, SV_RIBBON_KIND).value_or(RIBBON_PHOTO);
-      outside80 = queue_dword(reader, SV_OUTSIDE_DIAMETER80).value_or(SD_OUTSIDE_DIAMETER80);
+      ribbon = k72::spooler::printer_data_dword(reader, SV_RIBBON_KIND).value_or(RIBBON_PHOTO);
+      outside80 = k72::spooler::printer_data_dword(reader, SV_OUTSIDE_DIAMETER80).value_or(SD_OUTSIDE_DIAMETER80);
       ClosePrinter(reader);
     }
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,5 +114,9 @@ class DataOverlay {
 // to channel, or back to the service with null; false for a handle that is
 // not a spooler handle. The channel outlives the routing.
 bool route_to_channel(void* printer, JobChannel* channel);
+
+// A printer data value (key PrinterDriverData) as a number: only a REG_DWORD
+// of four bytes counts; missing, another type or another size is nothing.
+std::optional<uint32_t> printer_data_dword(void* printer, std::u16string_view name);
 
 }  // namespace k72::spooler

@@ -26,6 +26,9 @@ constexpr Speed kSpeeds[] = {{110, B110},     {300, B300},     {600, B600},     
                              {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600},
                              {115200, B115200}, {230400, B230400}};
 
+// Data bits 5 to 8.
+constexpr tcflag_t kByteSizes[] = {CS5, CS6, CS7, CS8};
+
 bool is_ascii_upper(char16_t c, char upper) { return c == static_cast<char16_t>(upper) || c == static_cast<char16_t>(upper + 32); }
 
 }  // namespace
@@ -79,6 +82,22 @@ std::optional<std::filesystem::path> com_port_device(unsigned number) {
 
 using namespace k72;
 
+namespace {
+
+// The terminal behind a handle and its settings: its descriptor, or -1 with
+// the last error set (ERROR_INVALID_FUNCTION for a handle of no terminal).
+int terminal_settings(HANDLE file, termios& t) {
+  int fd = file_descriptor_of(file);
+  if (fd < 0) return -1;
+  if (::tcgetattr(fd, &t) != 0) {
+    SetLastError(errno == ENOTTY ? ERROR_INVALID_FUNCTION : win_error_from_errno(errno));
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 extern "C" {
 
 BOOL WINAPI GetCommState(HANDLE hFile, LPDCB lpDCB) {
@@ -86,13 +105,8 @@ BOOL WINAPI GetCommState(HANDLE hFile, LPDCB lpDCB) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  int fd = file_descriptor_of(hFile);
-  if (fd < 0) return FALSE;
   termios t{};
-  if (::tcgetattr(fd, &t) != 0) {
-    SetLastError(errno == ENOTTY ? ERROR_INVALID_FUNCTION : win_error_from_errno(errno));
-    return FALSE;
-  }
+  if (terminal_settings(hFile, t) < 0) return FALSE;
   DCB dcb{};
   dcb.DCBlength = sizeof(DCB);
   speed_t speed = ::cfgetospeed(&t);
@@ -100,12 +114,9 @@ BOOL WINAPI GetCommState(HANDLE hFile, LPDCB lpDCB) {
     if (s.code == speed) dcb.BaudRate = s.baud;
   dcb.fBinary = 1;
   dcb.fParity = (t.c_cflag & PARENB) ? 1 : 0;
-  switch (t.c_cflag & CSIZE) {
-    case CS5: dcb.ByteSize = 5; break;
-    case CS6: dcb.ByteSize = 6; break;
-    case CS7: dcb.ByteSize = 7; break;
-    default: dcb.ByteSize = 8; break;
-  }
+  dcb.ByteSize = 8;
+  for (int bits = 5; bits <= 8; ++bits)
+    if ((t.c_cflag & CSIZE) == kByteSizes[bits - 5]) dcb.ByteSize = static_cast<BYTE>(bits);
   dcb.Parity = !(t.c_cflag & PARENB) ? NOPARITY : (t.c_cflag & PARODD) ? ODDPARITY : EVENPARITY;
   dcb.StopBits = (t.c_cflag & CSTOPB) ? TWOSTOPBITS : ONESTOPBIT;
   *lpDCB = dcb;
@@ -125,18 +136,13 @@ BOOL WINAPI SetCommState(HANDLE hFile, LPDCB lpDCB) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  int fd = file_descriptor_of(hFile);
-  if (fd < 0) return FALSE;
   termios t{};
-  if (::tcgetattr(fd, &t) != 0) {
-    SetLastError(errno == ENOTTY ? ERROR_INVALID_FUNCTION : win_error_from_errno(errno));
-    return FALSE;
-  }
+  const int fd = terminal_settings(hFile, t);
+  if (fd < 0) return FALSE;
   // Binary transfer: no line editing, no translation, no flow control.
   ::cfmakeraw(&t);
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-  static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
-  t.c_cflag |= kSizes[lpDCB->ByteSize - 5] | CREAD | CLOCAL;
+  t.c_cflag |= kByteSizes[lpDCB->ByteSize - 5] | CREAD | CLOCAL;
   if (lpDCB->Parity != NOPARITY) t.c_cflag |= PARENB | (lpDCB->Parity == ODDPARITY ? PARODD : 0);
   if (lpDCB->StopBits == TWOSTOPBITS) t.c_cflag |= CSTOPB;
   t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);

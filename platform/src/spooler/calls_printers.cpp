@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "client.h"
+#include "k72/spooler.h"
 #include "k72/strings.h"
 #include "pack.h"
+#include "win/winreg.h"
 
 using namespace k72::spool;
 
@@ -375,3 +377,13 @@ DWORD WINAPI EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYTE pEnumV
 }
 
 }  // extern "C"
+
+std::optional<uint32_t> k72::spooler::printer_data_dword(void* printer, std::u16string_view name) {
+  std::u16string n(name);
+  DWORD type = REG_NONE, value = 0, got = 0;
+  if (GetPrinterDataW(printer, n.data(), &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &got) !=
+          ERROR_SUCCESS ||
+      type != REG_DWORD || got != sizeof value)
+    return std::nullopt;
+  return value;
+}
