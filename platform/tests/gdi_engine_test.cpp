@@ -418,6 +418,31 @@ TEST(Text, OpaqueCellAndExtents) {
   EXPECT_TRUE(red);
 }
 
+// Any recorded escapement is an angle: the extremes of the field draw as the
+// angle they come to within one turn (the most negative one overflowed when
+// negated).
+TEST(Text, EscapementsOfTheFullRangeDrawAsTheirAngle) {
+  struct Case {
+    LONG escapement, same_as;
+  } cases[] = {{INT32_MIN, 2752}, {INT32_MAX, 847}, {-3600 * 5 - 900, 2700}};
+  auto draw = [](LONG escapement) {
+    LOGFONTW lf{};
+    lf.lfHeight = -16;
+    lf.lfEscapement = escapement;
+    Bitmap target(48, 48);
+    target.fill(0xFF);
+    k72::gdi::TextRun run;
+    run.x = 24, run.y = 24, run.font = lf, run.text = u"Hg";
+    EXPECT_EQ(k72::gdi::draw_text(target.so, run, FO_GLYPHBITS), 0u) << escapement;
+    return read_back(target);
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> drawn = draw(c.escapement);
+    EXPECT_NE(std::count(drawn.begin(), drawn.end(), W), static_cast<std::ptrdiff_t>(drawn.size())) << c.escapement;
+    EXPECT_EQ(drawn, draw(c.same_as)) << c.escapement;
+  }
+}
+
 // Sizes beyond the limits are refused by every text call before the font
 // libraries make a font of them (cairo loses the memory of a font too wide
 // for FreeType: a recorded text record of width 16777216 leaked 1.2 KB).

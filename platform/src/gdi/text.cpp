@@ -108,6 +108,12 @@ Face match_font(const LOGFONTW& font, std::u16string_view text, bool* outline) {
 // scaled font is made for it.
 constexpr double kMaxGlyphScale = 3.0 * kMaxFontHeight;
 
+// The escapement in radians, counter-clockwise; any recorded value, also the
+// most negative one, is an angle.
+double escapement_radians(const LOGFONTW& font) {
+  return static_cast<double>(font.lfEscapement) * std::numbers::pi / 1800.0;
+}
+
 bool scale_supported(cairo_t* cr) {
   cairo_matrix_t m;
   cairo_get_font_matrix(cr, &m);
@@ -192,7 +198,7 @@ bool run_bounds(const TextRun& run, const std::string& utf8, RECTL* out) {
   cairo_text_extents(cr.get(), utf8.c_str(), &te);
   double x0 = std::min(0.0, te.x_bearing), x1 = std::max(te.x_advance, te.x_bearing + te.width);
   double y0 = std::min(0.0, fe.ascent + te.y_bearing), y1 = std::max(fe.ascent + fe.descent, fe.ascent + te.y_bearing + te.height);
-  double angle = -run.font.lfEscapement * std::numbers::pi / 1800.0;
+  double angle = -escapement_radians(run.font);
   double co = std::cos(angle), si = std::sin(angle);
   double lo_x = 1e18, lo_y = 1e18, hi_x = -1e18, hi_y = -1e18;
   for (double px : {x0, x1})
@@ -237,7 +243,7 @@ uint32_t draw_text(SURFOBJ* target, const TextRun& run, ULONG glyph_mode, const 
   Context cr(cairo_create(mask.get()));
   if (!set_font(cr.get(), run.font, glyph_mode != FO_GLYPHBITS, run.text)) return ERROR_INVALID_PARAMETER;
   cairo_translate(cr.get(), run.x - at.x, run.y - at.y);
-  cairo_rotate(cr.get(), -run.font.lfEscapement * std::numbers::pi / 1800.0);
+  cairo_rotate(cr.get(), -escapement_radians(run.font));
   cairo_font_extents_t fe;
   cairo_font_extents(cr.get(), &fe);
   if (run.bk_mode == OPAQUE) {
@@ -286,7 +292,7 @@ POINT aligned_text_origin(const LOGFONTW& font, const std::u16string& text, int3
   else if ((align & TA_BASELINE) == TA_BOTTOM) down = -static_cast<double>(font_metrics(font).height);
   if (along == 0 && down == 0) return POINT{x, y};
   // Along the text and down its cell, both turned by the escapement.
-  double angle = font.lfEscapement * std::numbers::pi / 1800.0;
+  double angle = escapement_radians(font);
   double dx = along * std::cos(angle) + down * std::sin(angle);
   double dy = -along * std::sin(angle) + down * std::cos(angle);
   return POINT{static_cast<LONG>(std::lround(x + dx)), static_cast<LONG>(std::lround(y + dy))};
