@@ -14,6 +14,7 @@
 
 #include "colorini.h"
 #include "install.h"
+#include "k72/workers.h"
 #include "k72rovu.h"
 #include "k72test/temp_root.h"
 #include "page_image.h"
@@ -226,6 +227,49 @@ TEST_F(ColourPipeline, SamplePackageConvertsAndProcesses) {
   const auto log = read_bytes(g_root->path() / "C/ProgramData/Vorn/K-72/K72log_0000000.txt");
   const std::u16string text(reinterpret_cast<const char16_t*>(log.data()), log.size() / 2);
   EXPECT_NE(text.find(u"|W|"), std::u16string::npos);
+}
+
+// The imaging threads are the process's: the library is freed after every
+// page while its workers stay, and later pages on the same workers give the
+// bytes of one thread (the conversion and the planes).
+TEST_F(ColourPipeline, PagesOnTheKeptWorkersGiveTheBytesOfOneThread) {
+  const colorini ci = record_for(u"20070417B00");
+  const struct {
+    DWORD ribbon, intent;
+    const char* rovuFile;
+  } ribbons[] = {{RIBBON_COLOR, ICM_PERCEPTUAL, "ROVU_Color.dat"}, {RIBBON_PHOTO, ICM_RELATIVE, "ROVU_Photo.dat"}};
+  for (const auto& r : ribbons) {
+    SCOPED_TRACE(r.rovuFile);
+    std::vector<BYTE> cmyk_one, planes_one;
+    int workers = 0;
+    for (const char* threads : {"1", "6", "6", "3"}) {
+      setenv("K72_IMAGING_THREADS", threads, 1);
+      Page page;
+      page.pdev.IccIntent = r.intent;
+      ASSERT_EQ(page.setup(ci, r.ribbon), 1);
+      std::vector<BYTE> planes = plane_buffer();
+      PlaneSet ps;
+      init_plane_set(&ps, planes.data());
+      BYTE id = 0;
+      ASSERT_EQ(rovu_filter(&ps, r.ribbon, &id, &page.pdev, &ci, 3), 1);
+      EXPECT_FALSE(library_loaded());
+      if (cmyk_one.empty()) {
+        cmyk_one = page.b;
+        planes_one = planes;
+        continue;
+      }
+      EXPECT_TRUE(page.b == cmyk_one) << threads << " threads: CMYK raster";
+      EXPECT_TRUE(planes == planes_one) << threads << " threads: planes";
+      const k72::workers::Figures f = k72::workers::figures();
+      EXPECT_GE(f.workers, 5);
+      EXPECT_EQ(f.idle, f.workers);
+      if (workers) {
+        EXPECT_EQ(f.workers, workers) << "a later page started new workers";
+      }
+      workers = f.workers;
+    }
+  }
+  unsetenv("K72_IMAGING_THREADS");
 }
 
 // Operation memo bytes 68..75 adjust the curves as signed values; file-out

@@ -1,14 +1,15 @@
-// Splitting one stage over a few threads. The calling thread takes part 0;
-// when a thread cannot be started the work is split over those that did
-// start, so the result never depends on how many ran.
+// Splitting one stage over a few threads: the process's worker threads
+// (k72/workers.h), which outlive every load of this library and of the
+// driver. The calling thread takes part 0; every part runs at the same time
+// on a thread of its own, and when fewer workers can be had the work is
+// split over fewer parts, so the result never depends on how many ran.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
+
+#include "k72/workers.h"
 
 namespace rovu {
 
@@ -28,36 +29,7 @@ void run_parts(int wanted, Fn&& fn) {
     fn(0, 1);
     return;
   }
-  if (wanted > kMaxThreads) wanted = kMaxThreads;
-  // The workers learn how many parts there are once all have been started.
-  std::mutex lock;
-  std::condition_variable ready;
-  int parts = 0;
-  auto worker = [&](int part) {
-    int n;
-    {
-      std::unique_lock<std::mutex> hold(lock);
-      ready.wait(hold, [&] { return parts != 0; });
-      n = parts;
-    }
-    if (part < n) fn(part, n);
-  };
-  std::thread threads[kMaxThreads];
-  int started = 1;
-  for (; started < wanted; ++started) {
-    try {
-      threads[started] = std::thread(worker, started);
-    } catch (...) {
-      break;
-    }
-  }
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    parts = started;
-  }
-  ready.notify_all();
-  fn(0, started);
-  for (int i = 1; i < started; ++i) threads[i].join();
+  k72::workers::run_parts(wanted > kMaxThreads ? kMaxThreads : wanted, fn);
 }
 
 // Runs fn(begin, end, part) over the items [0, n) in chunks of `chunk`,
