@@ -2,7 +2,8 @@
 // driver, from its call to the last byte in the print file, with the colour
 // ribbon and the sample package's ICC profile, beside Little CMS's tificc
 // converting the same 2040 x 2048 picture.
-//   k72-page-bench [--reps N] [--threads 1,4,8] [--smoke]
+//   k72-page-bench [--reps N] [--threads 1,4,8] [--smoke]  (--smoke: one page on
+//                                    1 and 2 threads; fails if their print files differ)
 //   k72-page-bench --once THREADS   (two pages; callgrind collects only inside
 //                                    the second one's DrvSendPage, a page after
 //                                    the first as in a job or a spooler:
@@ -57,6 +58,7 @@ struct Options {
   std::vector<int> threads;
   int once = 0;
   std::string tiff;
+  bool smoke = false;  // then a print file that differs fails the run
 };
 
 fs::path build_dir() {
@@ -233,7 +235,7 @@ int run(const Options& o) {
     }
   }
   std::printf("  instructions, 1 thread / tificc (target <= 0.80 x): scripts/bench.sh BUILD --callgrind counts them\n");
-  return 0;
+  return o.smoke && !same ? 1 : 0;
 }
 
 }  // namespace
@@ -266,6 +268,7 @@ int main(int argc, char** argv) {
   if (!threads.empty() && !parse_threads(threads, o.threads))
     return std::fprintf(stderr, "--threads needs a list of counts from 1 to 16\n"), 2;
   if (smoke) {
+    o.smoke = true;
     o.reps = 1;
     if (o.threads.empty()) o.threads = {1, 2};
   }

@@ -7,6 +7,7 @@
 #include "k72rovu.h"
 #include "oplog.h"
 #include "page_image.h"
+#include "parallel.h"
 #include "path_append.h"
 #include "settings_store.h"
 #include "trace.h"
@@ -147,7 +148,8 @@ int SPT2_SetupGammaTblAndROVU(PPDEV pPDev, DWORD ribbon, DWORD IccHue, LPCWSTR p
   return 1;
 }
 
-int rovu_filter(PlaneSet* pPlanes, DWORD ribbon, BYTE* pRovuId, PPDEV pPDev, const colorini* pCI, DWORD headRank) {
+int rovu_filter(PlaneSet* pPlanes, DWORD ribbon, BYTE* pRovuId, PPDEV pPDev, const colorini* pCI, DWORD headRank,
+                rovu::Progress* processed) {
   BYTE ignored;
   if (!pRovuId) pRovuId = &ignored;
   *pRovuId = ROVU_ID_NONE;
@@ -191,9 +193,13 @@ int rovu_filter(PlaneSet* pPlanes, DWORD ribbon, BYTE* pRovuId, PPDEV pPDev, con
     if (pSetFlagFileout) pSetFlagFileout(static_cast<INT>(pPDev->FileOut));
     *pRovuId = static_cast<BYTE>(pGetWPDMID());
     const int planes = ribbon == RIBBON_COLOR_P ? 3 : 4;  // the primer panel keeps its fill
-    for (int p = 0; p < planes; ++p) pProcessOnePlane(p, pPlanes->plane[p]);
+    for (int p = 0; p < planes; ++p) {
+      pProcessOnePlane(p, pPlanes->plane[p]);
+      if (processed) rovu::publish(*processed, p + 1);
+    }
     result = 1;
   }
+  if (processed) rovu::publish(*processed, result == 1 ? kAllPlanesProcessed : kPlanesFailed);
   if (pFreeResource) pFreeResource();
   release_rovu_library(pPDev);
   return result;

@@ -7,6 +7,10 @@
 #include "colorini.h"
 #include "k72b_dr.h"
 
+namespace rovu {
+struct Progress;
+}
+
 // ---- Raster and planes -------------------------------------------------------
 #define PLANE_WIDTH 2040u
 #define PLANE_HEIGHT 2048u
@@ -99,8 +103,10 @@ DWORD get_image_data(int kind, PPDEV pPDev, const BYTE* pInput, PlaneSet* pPlane
 // plane 3 (black, or the primer panel) when strong black or the test
 // pattern is on. 0 when the job is cancelled or the plane size is not one a
 // plane holds (nothing is sent then); a failed write cancels the job.
+// With `processed` (rovu_filter's count, see there) each block waits until
+// its plane is processed; 0, and nothing more sent, if the filter fails.
 int send_image_data(PPDEV pPDev, PlaneSet* pPlanes, DWORD planeSize, DWORD ribbon, DWORD strongBlack,
-                    DWORD testPattern);
+                    DWORD testPattern, rovu::Progress* processed = nullptr);
 
 // ---- Colour pipeline -----------------------------------------------------------
 #define OPMEMO_SIZE 512
@@ -117,7 +123,13 @@ int SPT2_SetupGammaTblAndROVU(PPDEV pPDev, DWORD ribbon, DWORD IccHue, LPCWSTR p
 // Runs the package's conversion data over the planes (plane 3 only when it
 // is not the primer panel) and releases the library in every case. 1 when
 // processed, -1 on failure. *pRovuId is the data's ROVU-ID, else 0xEE.
-int rovu_filter(PlaneSet* pPlanes, DWORD ribbon, BYTE* pRovuId, PPDEV pPDev, const colorini* pCI, DWORD headRank);
+// With `processed`, the count of planes done is published after each one
+// (kAllPlanesProcessed at the end), kPlanesFailed on failure, for a thread
+// that sends them meanwhile.
+int rovu_filter(PlaneSet* pPlanes, DWORD ribbon, BYTE* pRovuId, PPDEV pPDev, const colorini* pCI, DWORD headRank,
+                rovu::Progress* processed = nullptr);
+constexpr int kAllPlanesProcessed = 4;
+constexpr int kPlanesFailed = 1 << 20;
 
 // Frees a library left loaded (a page ended between the two calls above).
 void release_rovu_library(PPDEV pPDev);

@@ -107,19 +107,29 @@ void send_plane_block(PPDEV pPDev, const char* command, const BYTE* plane, DWORD
 }  // namespace
 
 int send_image_data(PPDEV pPDev, PlaneSet* pPlanes, DWORD planeSize, DWORD ribbon, DWORD strongBlack,
-                    DWORD testPattern) {
+                    DWORD testPattern, rovu::Progress* processed) {
   if (pPDev->Flags & PDEVF_CANCEL_JOB) return 0;
   if (!pPlanes || planeSize == 0 || planeSize > PLANE_SIZE) {
     trace_text("send_image_data: no planes to send");
     return 0;
   }
+  // Waits until plane p is processed; false when the filter failed.
+  auto ready = [&](int p) {
+    if (!processed) return true;
+    rovu::wait_for(*processed, p + 1);
+    return processed->done.load(std::memory_order_acquire) < kPlanesFailed;
+  };
   // A failed write sets the cancel flag, and every later write is refused.
   if (ribbon != RIBBON_MONO) {
-    send_plane_block(pPDev, "M009999", pPlanes->plane[0], planeSize);
-    send_plane_block(pPDev, "M019999", pPlanes->plane[1], planeSize);
-    send_plane_block(pPDev, "M029999", pPlanes->plane[2], planeSize);
+    static const char* const kBlocks[3] = {"M009999", "M019999", "M029999"};
+    for (int p = 0; p < 3; ++p) {
+      if (!ready(p)) return 0;
+      send_plane_block(pPDev, kBlocks[p], pPlanes->plane[p], planeSize);
+    }
   }
-  if (strongBlack != 0 || testPattern != 0)
+  if (strongBlack != 0 || testPattern != 0) {
+    if (!ready(3)) return 0;
     send_plane_block(pPDev, ribbon == RIBBON_COLOR_P ? "M049999" : "M039999", pPlanes->plane[3], planeSize);
+  }
   return 1;
 }

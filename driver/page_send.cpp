@@ -24,6 +24,7 @@
 #include "settings_readers.h"
 #include "oplog.h"
 #include "page_image.h"
+#include "parallel.h"
 #include "messenger_client.h"
 #include "page_transmission.h"
 #include "path_append.h"
@@ -251,8 +252,12 @@ DWORD send_setdata(PAGE_JOB* job) {
   return PT_CONTINUE;
 }
 
-// Colour pipeline, separation and conversion data, up to the planes.
-DWORD process_planes(PAGE_JOB* job, PlaneSet* planes, DWORD* planeSize) {
+// Colour pipeline, separation and conversion data, up to the planes. In
+// file-out mode with more than one imaging thread, the image size and the
+// plane blocks are sent meanwhile (nothing is awaited between them there):
+// each plane goes into the print file while the next ones are processed;
+// *sent is then send_image_data's result, else -1 (nothing sent).
+DWORD process_planes(PAGE_JOB* job, PlaneSet* planes, DWORD* planeSize, int* sent) {
   PPDEV p = job->pPDev;
   lock_data();
   if (!SPT2_SetupGammaTblAndROVU(p, job->ribbon, p->IccHue, job->printerName, reinterpret_cast<BYTE*>(&job->memo),
@@ -276,7 +281,24 @@ DWORD process_planes(PAGE_JOB* job, PlaneSet* planes, DWORD* planeSize) {
   *planeSize = get_image_data(kind, p, input, planes, job->ribbon, kind == SEPARATE_MONO ? 0 : job->strongBlack,
                               kind == SEPARATE_PROFILE ? 0 : job->testPattern, job->pCI->mono_gamma, job->pCI->rbn);
   BYTE rovuId = ROVU_ID_NONE;
-  int filtered = *planeSize ? rovu_filter(planes, job->ribbon, &rovuId, p, job->pCI, job->headRank) : -1;
+  int filtered = -1;
+  *sent = -1;
+  if (*planeSize && job->fileOut && rovu::thread_setting() > 1) {
+    rovu::Progress processed;
+    rovu::run_parts(2, [&](int part, int parts) {
+      if (part == 0) {
+        filtered =
+            rovu_filter(planes, job->ribbon, &rovuId, p, job->pCI, job->headRank, parts > 1 ? &processed : nullptr);
+        return;
+      }
+      rovu::wait_for(processed, 1);
+      if (processed.done.load(std::memory_order_acquire) >= kPlanesFailed) return;
+      send_command(job, kImageSizeCommand, kImageSize, sizeof(kImageSize));
+      *sent = send_image_data(p, planes, *planeSize, job->ribbon, job->strongBlack, job->testPattern, &processed);
+    });
+  } else if (*planeSize) {
+    filtered = rovu_filter(planes, job->ribbon, &rovuId, p, job->pCI, job->headRank);
+  }
   release_rovu_library(p);
   unlock_data();
   if (filtered != 1) {
@@ -385,12 +407,18 @@ DWORD send_page_image(PAGE_JOB* job) {
   if ((r = send_setdata(job)) != PT_CONTINUE) return r;
   PlaneSet planes;
   DWORD planeSize = 0;
-  if ((r = process_planes(job, &planes, &planeSize)) != PT_CONTINUE) return r;
+  int sent = -1;
+  if ((r = process_planes(job, &planes, &planeSize, &sent)) != PT_CONTINUE) return r;
 
-  send_command(job, kImageSizeCommand, kImageSize, sizeof(kImageSize));
-  if (!job->fileOut && (r = wait_image_accepted(job)) != PT_CONTINUE) return r;
-  if (job_cancelled(job)) return PT_CANCELLED;
-  if (!send_image_data(p, &planes, planeSize, job->ribbon, job->strongBlack, job->testPattern)) return PT_NO_PRINTER;
+  if (sent < 0) {
+    send_command(job, kImageSizeCommand, kImageSize, sizeof(kImageSize));
+    if (!job->fileOut && (r = wait_image_accepted(job)) != PT_CONTINUE) return r;
+    if (job_cancelled(job)) return PT_CANCELLED;
+    sent = send_image_data(p, &planes, planeSize, job->ribbon, job->strongBlack, job->testPattern);
+  } else if (job_cancelled(job)) {
+    return PT_CANCELLED;
+  }
+  if (!sent) return PT_NO_PRINTER;
   if (job_cancelled(job)) return PT_CANCELLED;
   free_page_buffers(job);
   if (job_cancelled(job)) return PT_CANCELLED;

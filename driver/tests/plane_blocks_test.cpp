@@ -1,12 +1,16 @@
 // The plane blocks of a page as they go through the byte channel: which
-// blocks by ribbon and mode, their headers and their bytes.
+// blocks by ribbon and mode, their headers and their bytes, also while the
+// planes are still being processed.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fakes.h"
 #include "page_image.h"
+#include "parallel.h"
 
 namespace {
 
@@ -83,4 +87,39 @@ TEST(PlaneBlocks, AFailedWriteStopsTheImage) {
   send_image_data(&d.pdev, &d.planes, PLANE_SIZE, 1, 1, 0);
   EXPECT_TRUE(d.pdev.Flags & PDEVF_CANCEL_JOB);
   EXPECT_EQ(fake::channel.writes.size(), 1u);
+}
+
+// Blocks sent while the planes are still being processed: each waits for
+// its plane. The planes are written just before their count is published,
+// so a block sent early carries the wrong bytes.
+TEST(PlaneBlocks, EachBlockWaitsUntilItsPlaneIsProcessed) {
+  const struct {
+    DWORD ribbon, strongBlack;
+    int processedPlanes;  // as rovu_filter: the primer panel is not processed
+  } cases[] = {{0, 0, 4}, {1, 1, 4}, {2, 1, 4}, {3, 1, 3}};
+  for (const auto& c : cases) {
+    Device want;
+    EXPECT_EQ(send_image_data(&want.pdev, &want.planes, PLANE_SIZE, c.ribbon, c.strongBlack, 0), 1);
+    const auto blocks = fake::channel.writes;
+    Device d;
+    for (int p = 0; p < c.processedPlanes; ++p) std::memset(d.planes.plane[p], 0xA5, PLANE_SIZE);
+    rovu::Progress processed;
+    int sent = -1;
+    std::thread writer(
+        [&] { sent = send_image_data(&d.pdev, &d.planes, PLANE_SIZE, c.ribbon, c.strongBlack, 0, &processed); });
+    for (int p = 0; p < c.processedPlanes; ++p) {
+      for (DWORD i = 0; i < PLANE_SIZE; ++i) d.planes.plane[p][i] = static_cast<BYTE>(i * (p + 3) + p);
+      rovu::publish(processed, p + 1);
+    }
+    rovu::publish(processed, kAllPlanesProcessed);
+    writer.join();
+    EXPECT_EQ(sent, 1);
+    EXPECT_TRUE(fake::channel.writes == blocks) << "ribbon " << c.ribbon;
+  }
+  // A filter that fails: nothing is sent.
+  Device d;
+  rovu::Progress failed;
+  rovu::publish(failed, kPlanesFailed);
+  EXPECT_EQ(send_image_data(&d.pdev, &d.planes, PLANE_SIZE, 1, 1, 0, &failed), 0);
+  EXPECT_TRUE(fake::channel.writes.empty());
 }
