@@ -2,40 +2,22 @@
 // of screen rows and columns.
 #include "stages.h"
 
-#include <utility>
+#include <numeric>
 
 namespace rovu {
 
 namespace {
 
-// One row, W known at compile time so that a block of W pixels is a run of
-// straight table lookups. order holds, per screen row, its W tables in the
-// order the block meets them.
-template <int W>
-void screen_row(uint8_t* row, int X, const uint8_t* const* order, int base, int row_step, int H) {
-  int shift_mod = 0;
-  int x = 0;
-  for (; x + W <= X; x += W) {
-    int srow = base - shift_mod;
-    if (srow < 0) srow += H;
-    const uint8_t* const* tabs = order + srow * W;
-    for (int i = 0; i < W; ++i) row[x + i] = tabs[i][row[x + i]];
-    shift_mod += row_step;
-    if (shift_mod >= H) shift_mod -= H;
+// Pixels x, x + step, x + 2 step, ... of one row through one table.
+void screen_phase(uint8_t* row, int X, int x, int step, const uint8_t* table) {
+  for (; x + 3 * step < X; x += 4 * step) {
+    const uint8_t a = row[x], b = row[x + step], c = row[x + 2 * step], d = row[x + 3 * step];
+    row[x] = table[a];
+    row[x + step] = table[b];
+    row[x + 2 * step] = table[c];
+    row[x + 3 * step] = table[d];
   }
-  int srow = base - shift_mod;
-  if (srow < 0) srow += H;
-  const uint8_t* const* tabs = order + srow * W;
-  for (int i = 0; x < X; ++i, ++x) row[x] = tabs[i][row[x]];
-}
-
-using RowFn = void (*)(uint8_t*, int, const uint8_t* const*, int, int, int);
-
-template <int... Ws>
-constexpr RowFn pick(int w, std::integer_sequence<int, Ws...>) {
-  RowFn fn = nullptr;
-  ((w == Ws + 1 ? (fn = &screen_row<Ws + 1>, 0) : 0), ...);
-  return fn;
+  for (; x < X; x += step) row[x] = table[row[x]];
 }
 
 }  // namespace
@@ -46,14 +28,14 @@ void screen_plane(const State& s, int p, uint8_t* plane, int y_begin, int y_end)
   const int64_t O = hd.col_shift[p], S = hd.row_shift[p];
   const bool reverse = hd.reverse[p] != 0;
   const int X = s.x;
-  // Screen row of block b: (H - (b * S) mod H + y) mod H, that is y mod H
-  // minus the running shift (b * S) mod H.
+  // Block b of W columns uses screen row (y mod H - (b * S) mod H) mod H, so
+  // the tables along a row repeat every H / gcd(S mod H, H) blocks: at most
+  // W x H <= 16 columns.
   const int row_step = S > 0 ? static_cast<int>(S % H) : 0;
-  const RowFn row_fn = pick(W, std::make_integer_sequence<int, kMaxTablesPerPlane>{});
+  const int period = W * (H / std::gcd(row_step, H));
 
-  // For every screen row, its tables in column order starting at the column
-  // of x = 0 (at most 16 in all).
-  const uint8_t* order[kMaxTablesPerPlane];
+  const uint8_t* order[kMaxTablesPerPlane];   // per screen row, its tables from the column of x = 0
+  const uint8_t* along[kMaxTablesPerPlane];   // the table of column x mod period
   for (int y = y_begin; y < y_end; ++y) {
     const int64_t R = O > 0 ? static_cast<int64_t>(y / H) * O : 0;
     const int c0 = static_cast<int>(R % W);
@@ -64,7 +46,14 @@ void screen_plane(const State& s, int p, uint8_t* plane, int y_begin, int y_end)
         order[srow * W + i] = s.plane_tables[p][entry];
         if (++col == W) col = 0;
       }
-    row_fn(plane + static_cast<size_t>(y) * X, X, order, y % H, row_step, H);
+    for (int j = 0; j < period; ++j) {
+      const int b = j / W;
+      int srow = y % H - static_cast<int>(static_cast<int64_t>(b) * row_step % H);
+      if (srow < 0) srow += H;
+      along[j] = order[srow * W + j % W];
+    }
+    uint8_t* row = plane + static_cast<size_t>(y) * X;
+    for (int j = 0; j < period; ++j) screen_phase(row, X, j, period, along[j]);
   }
 }
 

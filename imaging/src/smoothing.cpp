@@ -4,6 +4,7 @@
 #include "simd8.h"
 #include "stages.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace rovu {
@@ -61,6 +62,15 @@ K72_INT_CLONES void mean_row(const uint8_t* r0, const uint8_t* r1, const uint8_t
 }
 
 #if K72_HAVE_AVX2
+// 1 / sum rounded up to the next float above it. For a weighted sum n of
+// pixels (at most 255 x sum, sum at most 9 x 255) n times it truncates to the
+// integer quotient of n by sum, as the division above does: it is at least
+// n / sum, so an exact quotient stays whole, and it exceeds n / sum by less
+// than 255 x 2^-21, short of the 1 / sum to the next whole number.
+inline float kernel_reciprocal(int sum) {
+  return std::nextafter(1.0f / static_cast<float>(sum), 2.0f);
+}
+
 // Sixteen 16-bit sums of twelve pixels (at most 3060) divided by 12, as
 // bytes: n / 12 for any 16-bit n is (n * 0xAAAB) >> 19.
 inline K72_AVX2 __m128i twelfths(__m256i n) {
@@ -101,7 +111,7 @@ K72_AVX2 void kernel_row_avx2(const uint8_t* r0, const uint8_t* r1, const uint8_
   auto pair = [&](int lo, int hi) K72_AVX2 { return _mm256_set1_epi32(static_cast<int>((hi << 16) | lo)); };
   const __m256i k01 = pair(k[0], k[1]), k23 = pair(k[2], k[3]), k45 = pair(k[4], k[5]), k67 = pair(k[6], k[7]),
                 k8 = pair(k[8], 0);
-  const __m256 div = _mm256_set1_ps(static_cast<float>(sum));
+  const __m256 recip = _mm256_set1_ps(kernel_reciprocal(sum));
   auto words = [&](const uint8_t* p) K72_AVX2 {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
   };
@@ -122,8 +132,8 @@ K72_AVX2 void kernel_row_avx2(const uint8_t* r0, const uint8_t* r1, const uint8_
     hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(c0, c1), k67));
     lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(c2, zero), k8));
     hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(c2, zero), k8));
-    const __m256i qlo = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(lo), div));
-    const __m256i qhi = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(hi), div));
+    const __m256i qlo = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(lo), recip));
+    const __m256i qhi = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(hi), recip));
     // Quotients are 0..255; the packs put the columns back in order.
     const __m256i w = _mm256_packus_epi32(qlo, qhi);
     const __m256i b = _mm256_permute4x64_epi64(_mm256_packus_epi16(w, w), 0x08);

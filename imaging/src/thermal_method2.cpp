@@ -25,14 +25,12 @@ struct Method2Row {
   const uint32_t *K0p, *K1p, *K2p;
   uint32_t *K0, *K1, *K2;
   const int16_t* T3;
-  const int32_t* t2;   // T2 widened
-  const int32_t* t1s;  // T1 >> 4
   const int32_t* scale_entry;  // by temperature: T3 (16 bits) | its factor offset << 16
   const double* factors;       // by factor offset + n, or nullptr (then powers by (T, n))
   const uint8_t* output;       // output by level << 8 | screened value
   uint32_t* pow_keys;
   double* pow_values;
-  double Kc, U, E, Fx, G, H, out_scale;
+  double Kc, U, E, Fx, G, H;
   int d;
   int X;
 };
@@ -112,12 +110,14 @@ void method2_pixels(const Method2Row& w, int x, int end) {
       n = top;
     w.K0[x] = static_cast<uint32_t>(n + 1);
     w.K1[x] = temperature_entry(t, T3[t]);
-    const double P = remaining_pow(w, T3[t], n);
-    const double factor = history_factor(w.E, w.Kc, P);
+    // The factor table's entry is the same expression as the one computed
+    // here (entry 0 for scales of zero and below, where n is 0 and P is 1).
+    const double factor = w.factors ? w.factors[(w.scale_entry[t] >> 16) + n]
+                                    : history_factor(w.E, w.Kc, remaining_pow(w, T3[t], n));
     int i = trunc_i32(factor * (m + 7 * a_in) * 0.125);
     if (i > 255 || i < 0) i = 255;
     w.K2[x] = level_entry(i, w.scale_entry[t]);
-    w.row[x] = output_level(w.t2, w.t1s, w.out_scale, i, z);
+    w.row[x] = w.output[i << 8 | z];
   }
 }
 
@@ -202,6 +202,18 @@ K72_AVX2 int method2_group_avx2(const Method2Row& w, int begin, int end) {
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(K0 + x), _mm256_add_epi32(n, one_i));
 
+    const __m256i level = _mm256_add_epi32(m, _mm256_sub_epi32(_mm256_slli_epi32(a_in, 3), a_in));
+    if (_mm256_testz_si256(level, level)) {
+      // Every factor is finite, so a level of zero stays zero whatever the
+      // factor: no factors to read, and the output is row 0 of the table.
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(K2 + x), _mm256_slli_epi32(offset, kOffsetShift));
+      uint64_t z8;
+      memcpy(&z8, row + x, 8);
+      uint64_t bytes = 0;
+      for (int j = 0; j < 8; ++j) bytes |= uint64_t{output[(z8 >> (8 * j)) & 0xff]} << (8 * j);
+      memcpy(row + x, &bytes, 8);
+      continue;
+    }
     __m256d f_lo, f_hi;
     if constexpr (kTable) {
       // A scale of zero or below has n = 0 and its own entry of P = 1.
@@ -239,7 +251,6 @@ K72_AVX2 int method2_group_avx2(const Method2Row& w, int begin, int end) {
       f_lo = _mm256_add_pd(one_minus_e, _mm256_mul_pd(e_plus_kc, _mm256_sub_pd(one, p_lo)));
       f_hi = _mm256_add_pd(one_minus_e, _mm256_mul_pd(e_plus_kc, _mm256_sub_pd(one, p_hi)));
     }
-    const __m256i level = _mm256_add_epi32(m, _mm256_sub_epi32(_mm256_slli_epi32(a_in, 3), a_in));
     __m256i i = trunc8(_mm256_mul_pd(_mm256_mul_pd(f_lo, lo_pd(level)), eighth),
                        _mm256_mul_pd(_mm256_mul_pd(f_hi, hi_pd(level)), eighth));
     // Below 0 or above 255 (unsigned above 255) is 255.
@@ -470,8 +481,6 @@ void thermal_method2(State& s, int p, uint8_t* plane) {
   w.scale_entry = pt.scale_entry;
   w.factors = pt.factors.empty() ? nullptr : pt.factors.data();
   w.output = pt.output;
-  w.t2 = pt.t2_wide;
-  w.t1s = pt.t1s;
   w.T3 = pp.t3;
   w.pow_keys = s.pow_keys;
   w.pow_values = s.pow_values;
@@ -482,7 +491,6 @@ void thermal_method2(State& s, int p, uint8_t* plane) {
   w.Fx = pr.f / 4096.0;
   w.G = pr.g / 4096.0;
   w.H = pr.h / 4096.0;
-  w.out_scale = out_scale;
   w.X = X;
 
   const int threads = method2_threads(s.threads, X);

@@ -187,8 +187,10 @@ TEST_F(Planes, ScreenIndexingByHand) {
 
 TEST_F(Planes, ScreenMatchesTheReference) {
   std::mt19937 rng(11);
-  const int X = 37, Y = 23;
-  for (int round = 0; round < 30; ++round) {
+  // Rows wider and narrower than the 16 columns after which the tables
+  // along a row repeat at the latest.
+  for (int round = 0; round < 60; ++round) {
+    const int X = round < 30 ? 37 : 1 + round % 7, Y = 23;
     FileSpec f;
     for (auto& p : f.plane) {
       p.w = 1 + rng() % 16;
@@ -386,9 +388,8 @@ TEST_F(Planes, ExtremeHistoriesMatchTheReference) {
 
 // Planes with few distinct scales (as the colour packages have) take method
 // 2's table of factors; zero and negative scales among them, kernels of
-// zero weights, saturated,
-// empty and striped inputs, widths that leave part of a group of eight, and
-// one plane wide enough for threads. Each file is followed by loads that
+// zero weights, saturated, empty, striped and banded inputs, widths that
+// leave part of a group of eight, and one plane wide enough for threads. Each file is followed by loads that
 // change a single parameter (or the file-out flag, and so the head
 // coefficient), which must not be served by the tables made before.
 TEST_F(Planes, FewScalesMatchTheReference) {
@@ -398,12 +399,19 @@ TEST_F(Planes, FewScalesMatchTheReference) {
     const char* threads;
   } sizes[] = {{37, 11, "1"}, {2, 5, "1"}, {1, 3, "1"}, {10, 6, "1"}, {130, 4, "1"}, {17, 9, "1"}, {600, 40, "3"}};
   auto input = [&](int X, int Y) {
-    switch (rng() % 4) {
+    switch (rng() % 5) {
       case 0: return Plane(X * Y, 255);
       case 1: return Plane(X * Y, 0);
       case 2: {
         Plane in(X * Y);
         for (int i = 0; i < X * Y; ++i) in[i] = (i / X / 3 + i % X / 5) % 2 ? 255 : 0;
+        return in;
+      }
+      case 3: {
+        // Bands of empty rows (level 0, the temperature's history kept)
+        // and of faint ones, which read that history.
+        Plane in(X * Y);
+        for (int i = 0; i < X * Y; ++i) in[i] = i / X / 4 % 2 ? static_cast<uint8_t>(1 + rng() % 24) : 0;
         return in;
       }
       default: return smooth_image(rng, X, Y);
@@ -414,6 +422,8 @@ TEST_F(Planes, FewScalesMatchTheReference) {
     const int X = size.X, Y = size.Y;
     setenv("K72_IMAGING_THREADS", size.threads, 1);
     FileSpec f = random_file(rng, 0x20000);
+    // No ink stays no ink through the screen, as in the packages.
+    for (size_t t = 0; t < f.tables.size(); t += 256) f.tables[t] = 0;
     for (auto& p : f.plane) {
       int16_t scales[5];
       for (auto& v : scales) v = static_cast<int16_t>(rng() % 6 == 0 ? -static_cast<int>(rng() % 50) : rng() % 90);
