@@ -71,6 +71,11 @@ inline float kernel_reciprocal(int sum) {
   return std::nextafter(1.0f / static_cast<float>(sum), 2.0f);
 }
 
+// Rows of at least 16 columns go sixteen at a time; the last group ends at
+// the row's end and so may cover columns of the one before again, which it
+// writes with the same values (the outputs are not inputs).
+inline int last_group(int from, int X) { return from + 16 <= X ? from : X - 16; }
+
 // Sixteen 16-bit sums of twelve pixels (at most 3060) divided by 12, as
 // bytes: n / 12 for any 16-bit n is (n * 0xAAAB) >> 19.
 inline K72_AVX2 __m128i twelfths(__m256i n) {
@@ -84,8 +89,9 @@ K72_AVX2 void mean_row_avx2(const uint8_t* r0, const uint8_t* r1, const uint8_t*
   auto words = [&](const uint8_t* p) K72_AVX2 {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
   };
-  int x = 0;
-  for (; x + 16 <= X; x += 16) {
+  if (X < 16) return mean_row(r0, r1, r2, r3, X, out);
+  for (int from = 0; from < X; from += 16) {
+    const int x = last_group(from, X);
     auto column = [&](int dx) K72_AVX2 {
       return _mm256_add_epi16(_mm256_add_epi16(words(r0 + x + dx), words(r1 + x + dx)),
                               _mm256_add_epi16(words(r2 + x + dx), words(r3 + x + dx)));
@@ -93,7 +99,6 @@ K72_AVX2 void mean_row_avx2(const uint8_t* r0, const uint8_t* r1, const uint8_t*
     const __m256i n = _mm256_add_epi16(_mm256_add_epi16(column(0), column(1)), column(2));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), twelfths(n));
   }
-  if (x < X) mean_row(r0 + x, r1 + x, r2 + x, r3 + x, X - x, out + x);
 }
 
 // Sixteen columns at a time: pairs of 16-bit pixels times pairs of weights
@@ -115,8 +120,13 @@ K72_AVX2 void kernel_row_avx2(const uint8_t* r0, const uint8_t* r1, const uint8_
   auto words = [&](const uint8_t* p) K72_AVX2 {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
   };
-  int x = 0;
-  for (; x + 16 <= X; x += 16) {
+  if (X < 16) {
+    kernel_row(r0, r1, r2, k, sum, X, out);
+    if (mean_out) mean_row(r0, r1, r2, r3, X, mean_out);
+    return;
+  }
+  for (int from = 0; from < X; from += 16) {
+    const int x = last_group(from, X);
     const __m256i a0 = words(r0 + x), a1 = words(r0 + x + 1), a2 = words(r0 + x + 2);
     const __m256i b0 = words(r1 + x), b1 = words(r1 + x + 1), b2 = words(r1 + x + 2);
     const __m256i c0 = words(r2 + x), c1 = words(r2 + x + 1), c2 = words(r2 + x + 2);
@@ -145,10 +155,6 @@ K72_AVX2 void kernel_row_avx2(const uint8_t* r0, const uint8_t* r1, const uint8_
           _mm256_add_epi16(_mm256_add_epi16(c2, words(r3 + x)), _mm256_add_epi16(words(r3 + x + 1), words(r3 + x + 2))));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(mean_out + x), twelfths(n));
     }
-  }
-  if (x < X) {
-    kernel_row(r0 + x, r1 + x, r2 + x, k, sum, X - x, out + x);
-    if (mean_out) mean_row(r0 + x, r1 + x, r2 + x, r3 + x, X - x, mean_out + x);
   }
 }
 #endif

@@ -26,7 +26,7 @@ struct Method2Row {
   uint32_t *K0, *K1, *K2;
   const int16_t* T3;
   const int32_t* scale_entry;  // by temperature: T3 (16 bits) | its factor offset << 16
-  const double* factors;       // by factor offset + n, or nullptr (then powers by (T, n))
+  const double* factors;       // eighths of the factors by offset + n, or nullptr (then powers by (T, n))
   const uint8_t* output;       // output by level << 8 | screened value
   uint32_t* pow_keys;
   double* pow_values;
@@ -110,11 +110,12 @@ void method2_pixels(const Method2Row& w, int x, int end) {
       n = top;
     w.K0[x] = static_cast<uint32_t>(n + 1);
     w.K1[x] = temperature_entry(t, T3[t]);
-    // The factor table's entry is the same expression as the one computed
-    // here (entry 0 for scales of zero and below, where n is 0 and P is 1).
-    const double factor = w.factors ? w.factors[(w.scale_entry[t] >> 16) + n]
-                                    : history_factor(w.E, w.Kc, remaining_pow(w, T3[t], n));
-    int i = trunc_i32(factor * (m + 7 * a_in) * 0.125);
+    // The factor table holds an eighth of the same expression (entry 0 for
+    // scales of zero and below, where n is 0 and P is 1); an eighth times
+    // the level rounds to an eighth of the factor times the level.
+    const int level = m + 7 * a_in;
+    int i = w.factors ? trunc_i32(w.factors[(w.scale_entry[t] >> 16) + n] * level)
+                      : trunc_i32(history_factor(w.E, w.Kc, remaining_pow(w, T3[t], n)) * level * 0.125);
     if (i > 255 || i < 0) i = 255;
     w.K2[x] = level_entry(i, w.scale_entry[t]);
     w.row[x] = w.output[i << 8 | z];
@@ -214,13 +215,14 @@ K72_AVX2 int method2_group_avx2(const Method2Row& w, int begin, int end) {
       memcpy(row + x, &bytes, 8);
       continue;
     }
-    __m256d f_lo, f_hi;
+    __m256i i;
     if constexpr (kTable) {
       // A scale of zero or below has n = 0 and its own entry of P = 1.
       const __m256i at = _mm256_add_epi32(offset, n);
       const Lanes8 k = lanes8(at);
-      f_lo = _mm256_setr_pd(factors[k[0]], factors[k[1]], factors[k[2]], factors[k[3]]);
-      f_hi = _mm256_setr_pd(factors[k[4]], factors[k[5]], factors[k[6]], factors[k[7]]);
+      const __m256d f_lo = _mm256_setr_pd(factors[k[0]], factors[k[1]], factors[k[2]], factors[k[3]]);
+      const __m256d f_hi = _mm256_setr_pd(factors[k[4]], factors[k[5]], factors[k[6]], factors[k[7]]);
+      i = trunc8(_mm256_mul_pd(f_lo, lo_pd(level)), _mm256_mul_pd(f_hi, hi_pd(level)));
     } else {
       // Remaining fraction from the remembered powers; the few lanes that
       // miss are computed one by one and put in place.
@@ -248,11 +250,11 @@ K72_AVX2 int method2_group_avx2(const Method2Row& w, int begin, int end) {
         p_lo = _mm256_load_pd(pv);
         p_hi = _mm256_load_pd(pv + 4);
       }
-      f_lo = _mm256_add_pd(one_minus_e, _mm256_mul_pd(e_plus_kc, _mm256_sub_pd(one, p_lo)));
-      f_hi = _mm256_add_pd(one_minus_e, _mm256_mul_pd(e_plus_kc, _mm256_sub_pd(one, p_hi)));
+      const __m256d f_lo = _mm256_add_pd(one_minus_e, _mm256_mul_pd(e_plus_kc, _mm256_sub_pd(one, p_lo)));
+      const __m256d f_hi = _mm256_add_pd(one_minus_e, _mm256_mul_pd(e_plus_kc, _mm256_sub_pd(one, p_hi)));
+      i = trunc8(_mm256_mul_pd(_mm256_mul_pd(f_lo, lo_pd(level)), eighth),
+                 _mm256_mul_pd(_mm256_mul_pd(f_hi, hi_pd(level)), eighth));
     }
-    __m256i i = trunc8(_mm256_mul_pd(_mm256_mul_pd(f_lo, lo_pd(level)), eighth),
-                       _mm256_mul_pd(_mm256_mul_pd(f_hi, hi_pd(level)), eighth));
     // Below 0 or above 255 (unsigned above 255) is 255.
     i = _mm256_min_epu32(i, k255);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(K2 + x), _mm256_or_si256(i, _mm256_slli_epi32(offset, kOffsetShift)));
@@ -389,12 +391,16 @@ namespace {
 
 // Tables of one plane's parameters, made when they first come and kept
 // while they stay (a job's pages share them):
-// - the factors (1 - E) + (E + Kc)(1 - (1 - n / T)^Fx) for every scale T
-//   of T3 and n = 0 .. T-1, when there are few of them: entry 0 serves the
-//   scales of zero and below (n = 0, P = 1), then each distinct scale has
-//   its run;
+// - an eighth of the factors (1 - E) + (E + Kc)(1 - (1 - n / T)^Fx) for
+//   every scale T of T3 and n = 0 .. T-1, when there are few of them: entry
+//   0 serves the scales of zero and below (n = 0, P = 1), then each
+//   distinct scale has its run. A factor's eighth is exact (the factors are
+//   finite and far from the smallest doubles), and the rounded product of an
+//   eighth and a level is an eighth of the rounded product of the factor
+//   and the level, so the level's multiplication by 0.125 is saved;
 // - the output of every level over every screened value.
 constexpr size_t kMostFactors = 16384;
+constexpr double kEighth = 0.125;
 struct PlaneTables {
   bool made = false;
   // What they were made from.
@@ -433,7 +439,7 @@ const PlaneTables& tables_for(const PlaneParams& pp, const RovuParams& pr, doubl
     for (int z = 0; z < 256; ++z) pt.output[i << 8 | z] = output_level(pt.t2_wide, pt.t1s, out_scale, i, z);
 
   const double Kc = pp.c / 4096.0, E = pr.e / 4096.0, Fx = pr.f / 4096.0;
-  pt.factors.assign(1, history_factor(E, Kc, 1.0));
+  pt.factors.assign(1, history_factor(E, Kc, 1.0) * kEighth);
   int32_t offset[256];
   for (int t = 0; t < 256; ++t) {
     const int T = pp.t3[t];
@@ -450,7 +456,8 @@ const PlaneTables& tables_for(const PlaneParams& pp, const RovuParams& pr, doubl
       break;
     }
     offset[t] = static_cast<int32_t>(pt.factors.size());
-    for (int n = 0; n < T; ++n) pt.factors.push_back(history_factor(E, Kc, remaining_fraction_pow(T, n, Fx)));
+    for (int n = 0; n < T; ++n)
+      pt.factors.push_back(history_factor(E, Kc, remaining_fraction_pow(T, n, Fx)) * kEighth);
   }
   for (int t = 0; t < 256; ++t)
     pt.scale_entry[t] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(pp.t3[t])) |
