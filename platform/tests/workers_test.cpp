@@ -1,7 +1,8 @@
 // The process's worker threads: every part of a call runs at the same time
 // on a thread of its own, calls from several threads at once share the
-// workers (with fewer parts when too few are left), idle workers end after
-// the idle period, and a forked child neither inherits nor waits for them.
+// workers (with fewer parts when too few are left, down to the caller
+// alone), idle workers end after the idle period, and a forked child
+// neither inherits nor waits for them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,6 +118,35 @@ TEST(Workers, CallsFromSeveralThreadsShareTheWorkers) {
   // Six callers wanting 15 workers each are more than there may be: those
   // that find none free run with fewer parts.
   EXPECT_LE(workers::figures().workers, workers::kMostWorkers);
+}
+
+// With every worker held by another call, a call runs in one part on its
+// caller, with the same result, instead of waiting for a worker.
+TEST(Workers, WithEveryWorkerBusyACallRunsAloneWithTheSameResult) {
+  std::mutex lock;
+  std::condition_variable released;
+  bool release = false;
+  std::thread holder([&] {
+    workers::run_parts(workers::kMostWorkers + 1, [&](int, int) {
+      std::unique_lock hold(lock);
+      released.wait(hold, [&] { return release; });
+    });
+  });
+  ASSERT_TRUE(eventually([] {
+    const workers::Figures f = workers::figures();
+    return f.workers == workers::kMostWorkers && f.idle == 0;
+  }));
+  Meeting m;
+  EXPECT_EQ(workers::run_parts(8, m), 1);
+  EXPECT_EQ(m.thread_of[0], std::this_thread::get_id());
+  EXPECT_EQ(banded_sum(8, 3000), uint64_t{2999} * 3000 / 2);
+  {
+    std::lock_guard hold(lock);
+    release = true;
+  }
+  released.notify_all();
+  holder.join();
+  EXPECT_EQ(workers::figures().idle, workers::kMostWorkers);
 }
 
 TEST(Workers, IdleWorkersEndAndNewOnesStartWhenNeeded) {
