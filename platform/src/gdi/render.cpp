@@ -2,11 +2,11 @@
 // bitmaps and solid rectangles.
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "k72/gdi_render.h"
+#include "k72/workers.h"
 #include "win/winerror.h"
 
 namespace k72::gdi {
@@ -176,8 +176,9 @@ void blend_rows(SURFOBJ* target, const Source& src, const std::vector<BlendColum
   }
 }
 
-// Runs rows(y0, y1) over [lo, hi) in bands on a few threads when the area
-// is large enough to gain from it; every band writes only its own rows.
+// Runs rows(y0, y1) over [lo, hi) in bands on a few of the process's worker
+// threads when the area is large enough to gain from it; every band writes
+// only its own rows, so the pixels do not depend on how many bands ran.
 template <typename Rows>
 void in_bands(int64_t lo, int64_t hi, int64_t width, const Rows& rows) {
   constexpr int64_t kMinPixelsPerBand = 128 * 1024;
@@ -189,18 +190,9 @@ void in_bands(int64_t lo, int64_t hi, int64_t width, const Rows& rows) {
     rows(lo, hi);
     return;
   }
-  std::vector<std::thread> workers;
-  const int64_t step = (hi - lo + bands - 1) / bands;
-  for (int64_t y0 = lo + step; y0 < hi; y0 += step) {
-    const int64_t y1 = std::min(hi, y0 + step);
-    try {
-      workers.emplace_back([&rows, y0, y1] { rows(y0, y1); });
-    } catch (const std::system_error&) {
-      rows(y0, y1);  // no thread to be had: this one does the band
-    }
-  }
-  rows(lo, std::min(hi, lo + step));
-  for (auto& w : workers) w.join();
+  k72::workers::run_parts(static_cast<int>(bands), [&](int part, int parts) {
+    rows(lo + (hi - lo) * part / parts, lo + (hi - lo) * (part + 1) / parts);
+  });
 }
 
 }  // namespace
