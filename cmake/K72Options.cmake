@@ -6,6 +6,15 @@ add_compile_options(-Wall -Wextra
   # multiply-add contraction, baseline x86-64 code only.
   -ffp-contract=off)
 
+option(K72_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+# The fuzz targets are libFuzzer programs only with clang; otherwise each is
+# built as a replay of its inputs.
+if(K72_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(K72_FUZZ_BUILD ON)
+else()
+  set(K72_FUZZ_BUILD OFF)
+endif()
+
 if(K72_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -43,4 +52,12 @@ function(k72_dll name)
   add_library(${name} SHARED ${ARGN})
   set_target_properties(${name} PROPERTIES PREFIX "" C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# k72_libfuzzer(TARGET) - makes a program a libFuzzer target, checked by the
+# sanitizers (its source sees K72_LIBFUZZER).
+function(k72_libfuzzer target)
+  target_compile_definitions(${target} PRIVATE K72_LIBFUZZER)
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
 endfunction()
